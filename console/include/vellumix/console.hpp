@@ -1,0 +1,94 @@
+// The text console: the screen and keyboard operations that the form routines and host programs
+// call, as plain procedures over one process-wide console.
+//
+// The console is a Screen model (screen.hpp) and a Backend that shows it and supplies keys: the
+// terminal backend (terminal.hpp) for a real terminal, the virtual backend (virtual_console.hpp)
+// for tests. Changes to the screen are sent to the backend whenever the program asks for a key,
+// and by Flush().
+//
+// Errors (a position outside the screen, a colour outside the palette, a write while channel 1 is
+// closed) throw ConsoleError; a program's entry point hands it to ReportError and ends with
+// status 1.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "vellumix/keys.hpp"
+#include "vellumix/screen.hpp"
+
+namespace vellumix {
+
+// What a console shows its screen on and reads its keys from.
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  // Shows the screen's changes (its damage, cursor and bells) and clears its damage and bells.
+  virtual void Present(Screen& screen) = 0;
+  // A key string (keys.hpp), or an empty string when no key is waiting. Never waits.
+  virtual std::string PollKey() = 0;
+  // The next key string, waiting for it without using the processor.
+  virtual std::string WaitKey() = 0;
+  // True when a person is at the keyboard and screen (neither is redirected), so that an error
+  // report may wait for a key.
+  virtual bool Interactive() const { return false; }
+};
+
+// Makes `backend` the console's backend, with a fresh screen: cursor hidden at row 1, column 1,
+// colours 7 on 0, channel 1 closed, every cell a space. Detach() returns to having no backend
+// (keys then never arrive and WaitKey throws NoKeyboard).
+void Attach(Backend& backend);
+void Detach(Backend& backend);
+
+// The console's screen model, for backends and tests.
+Screen& ActiveScreen();
+
+// Thrown by WaitKey when no backend is attached.
+class NoKeyboard : public std::runtime_error {
+ public:
+  NoKeyboard() : std::runtime_error("no keyboard attached to the console") {}
+};
+
+// --- The console's operations ---
+
+// Opens output channel 1 on the screen device "SCRN:".
+void OpenScreenChannel();
+// Closes channel 1; closing it when it is not open does nothing.
+void CloseChannel();
+// Blanks all 25 rows in the current colours; cursor to row 1, column 1.
+void ClearScreen();
+// Moves the cursor to row 1-25, column 1-80. visibility 0 hides it, 1 shows it; the choice lasts
+// through later moves. Without visibility, it stays as it was.
+void Locate(int row, int col);
+void Locate(int row, int col, int visibility);
+// Colours for later writes and clears: fore 0-15, 16-31 blinking; back 0-15 (8-15 as back - 8).
+void SetColor(int fore, int back);
+// Writes text through channel 1 at the cursor; bytes 7, 9-13 and 28-31 act as controls.
+void WriteText(std::string_view text, bool line_end = false);
+// Writes text through channel 1 at the cursor showing every byte as its glyph, one column per
+// byte: what the form routines use to paint prompts, delimiters and values.
+void WriteGlyphs(std::string_view text);
+int CursorColumn();
+int CursorRow();
+// The character code in a cell, 1-255; a cell holding 0 reads as 32.
+int CharAt(int row, int col);
+// The character byte held in a cell, 0 included; validated like CharAt.
+int CellByte(int row, int col);
+// A key string, or empty when none is waiting; never waits.
+std::string PollKey();
+// The next key string; waits for it in the kernel.
+std::string WaitKey();
+// Sounds the bell; cursor and screen are unchanged.
+void Beep();
+// Sends the screen's changes to the backend now.
+void Flush();
+
+// Writes the report of a console error on the screen and, when a person is at the terminal,
+// "Hit any key to return to system", discards keys already typed and waits for one key.
+// Returns the exit status for the program: 1.
+int ReportError(const ConsoleError& error);
+
+// The program name that error reports give.
+inline constexpr std::string_view kModuleName = "VELLUMIX";
+
+}  // namespace vellumix

@@ -1,0 +1,149 @@
+// The screen model: a 25 x 80 PC text screen held exactly as the display adapter holds it.
+//
+// Each cell is a character byte of code page 437 and an attribute byte. The model also holds the
+// cursor (position and visibility), the colours for later writes, the state of output channel 1
+// and the bells rung since the last update. It does no I/O: a backend turns its changes into
+// terminal output (see renderer.hpp) or, in tests, reads it directly (see virtual_console.hpp).
+//
+// Rows and columns count from 1. Every operation that the text console offers is validated here,
+// so that every backend reports the same errors.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace vellumix {
+
+inline constexpr int kScreenRows = 25;
+inline constexpr int kScreenCols = 80;
+
+// Error texts of the console. A host's mistake (a position outside the screen, a colour outside
+// the palette, a write while channel 1 is closed, a field number outside the table) ends the
+// program with one of these.
+inline constexpr std::string_view kIllegalFunctionCall = "Illegal function call";
+inline constexpr std::string_view kBadFileNameOrNumber = "Bad file name or number";
+inline constexpr std::string_view kSubscriptOutOfRange = "Subscript out of range";
+
+// A console error: `what()` is one of the texts above, `where()` names the operation that failed
+// and its arguments, for the report that ends the program (see ReportError in console.hpp).
+class ConsoleError : public std::runtime_error {
+ public:
+  ConsoleError(std::string_view text, std::string where)
+      : std::runtime_error(std::string(text)), where_(std::move(where)) {}
+  const std::string& where() const { return where_; }
+
+ private:
+  std::string where_;
+};
+
+// Bytes that WriteText treats as console controls rather than glyphs.
+namespace ctl {
+inline constexpr std::uint8_t kBell = 7;
+inline constexpr std::uint8_t kTab = 9;
+inline constexpr std::uint8_t kLineFeed = 10;
+inline constexpr std::uint8_t kHome = 11;
+inline constexpr std::uint8_t kClearScreen = 12;
+inline constexpr std::uint8_t kCarriageReturn = 13;
+inline constexpr std::uint8_t kCursorRight = 28;
+inline constexpr std::uint8_t kCursorLeft = 29;
+inline constexpr std::uint8_t kCursorUp = 30;
+inline constexpr std::uint8_t kCursorDown = 31;
+}  // namespace ctl
+
+// True for the bytes listed in ctl.
+constexpr bool IsConsoleControl(std::uint8_t b) {
+  return b == ctl::kBell || (b >= ctl::kTab && b <= ctl::kCarriageReturn) ||
+         (b >= ctl::kCursorRight && b <= ctl::kCursorDown);
+}
+
+// A PC attribute byte: bits 0-3 foreground (0-15), bits 4-6 background (0-7), bit 7 blink.
+inline constexpr std::uint8_t kBlinkBit = 0x80;
+constexpr std::uint8_t MakeAttr(int fore, int back) {
+  return static_cast<std::uint8_t>((fore & 0x0F) | ((back & 0x07) << 4) |
+                                   (fore >= 16 ? kBlinkBit : 0));
+}
+constexpr int AttrFore(std::uint8_t attr) { return attr & 0x0F; }
+constexpr int AttrBack(std::uint8_t attr) { return (attr >> 4) & 0x07; }
+constexpr bool AttrBlink(std::uint8_t attr) { return (attr & kBlinkBit) != 0; }
+
+inline constexpr std::uint8_t kDefaultAttr = MakeAttr(7, 0);  // light grey on black
+
+struct Cell {
+  std::uint8_t ch = ' ';
+  std::uint8_t attr = kDefaultAttr;
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+class Screen {
+ public:
+  Screen();
+
+  // --- Operations of the text console (validated; throw ConsoleError) ---
+
+  void OpenChannel() { channel_open_ = true; }
+  void CloseChannel() { channel_open_ = false; }
+  bool ChannelOpen() const { return channel_open_; }
+
+  // Blanks all rows in the current colours; cursor to row 1, column 1.
+  void Clear();
+  // Moves the cursor; visibility 0 hides it, 1 shows it, and lasts through later moves.
+  void Locate(int row, int col);
+  void Locate(int row, int col, int visibility);
+  // fore 0-15, or 16-31 for fore - 16 blinking; back 0-15, of which 8-15 show as back - 8.
+  void SetColor(int fore, int back);
+  // Writes through channel 1 at the cursor, one column per byte, in the current colours.
+  // With `controls`, the bytes of IsConsoleControl act as controls; without, every byte is shown
+  // as its glyph. Text that runs past column 80 is dropped: the cursor stays on column 80 and
+  // nothing wraps or scrolls. With `line_end`, the cursor then goes to the next row (see LineEnd).
+  void WriteText(std::string_view text, bool line_end, bool controls = true);
+  // Line end: column 1 of the next row; on row 24 or 25, rows 1 to 24 scroll up by one (row 25
+  // stays), row 24 is blanked in the current colours and the cursor goes to row 24, column 1.
+  void LineEnd();
+  // Rings the bell; the cursor and the cells are unchanged.
+  void Beep() { ++bells_; }
+
+  int CursorRow() const { return row_; }
+  int CursorColumn() const { return col_; }
+  bool CursorVisible() const { return visible_; }
+  std::uint8_t CurrentAttr() const { return attr_; }
+
+  // The character code shown in a cell, 1 to 255: a cell holding 0 reads as 32. Validated.
+  int CharAt(int row, int col) const;
+
+  // --- Direct access for backends, renderers and tests (not validated beyond debug checks) ---
+
+  const Cell& At(int row, int col) const { return cells_[Index(row, col)]; }
+  // The 80 character bytes of a row as they are held (0 stays 0).
+  std::string RowBytes(int row) const;
+
+  // Damage: bit r-1 is set when row r changed since the last ClearDamage.
+  std::uint32_t DirtyRows() const { return dirty_rows_; }
+  void ClearDamage() { dirty_rows_ = 0; }
+  // Bells rung since the last call.
+  unsigned TakeBells() {
+    unsigned b = bells_;
+    bells_ = 0;
+    return b;
+  }
+  unsigned PendingBells() const { return bells_; }
+
+ private:
+  static int Index(int row, int col) { return (row - 1) * kScreenCols + (col - 1); }
+  void Put(std::uint8_t ch);
+  void Tab();
+  void MarkRow(int row) { dirty_rows_ |= 1u << (row - 1); }
+
+  Cell cells_[kScreenRows * kScreenCols];
+  int row_ = 1;
+  int col_ = 1;
+  bool past_end_ = false;  // the last write filled column 80
+  bool visible_ = false;   // the cursor is hidden when the program starts
+  std::uint8_t attr_ = kDefaultAttr;
+  bool channel_open_ = false;
+  std::uint32_t dirty_rows_ = (1u << kScreenRows) - 1;
+  unsigned bells_ = 0;
+};
+
+}  // namespace vellumix

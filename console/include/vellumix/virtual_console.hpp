@@ -1,0 +1,77 @@
+// A console backend without a terminal, for testing forms: a script of key strings goes in, and
+// the screen's text, colours, cursor and bells can be read back.
+//
+// Constructing a VirtualConsole attaches it to the console with a fresh screen; destroying it
+// detaches it. An empty string in the script is a pause: PollKey then finds no key waiting (so
+// keys before it count as typed ahead), and WaitKey passes over it. When its script runs out, WaitKey throws KeysExhausted at once, so a test whose
+// script is too short fails instead of hanging.
+//
+//   VirtualConsole vc({"4", "2", KeyOf(key::kEnter)});
+//   ... run the form ...
+//   EXPECT_EQ(vc.RowText(14).substr(40, 5), "   42");
+#pragma once
+
+#include <deque>
+#include <initializer_list>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vellumix/console.hpp"
+
+namespace vellumix {
+
+class KeysExhausted : public std::runtime_error {
+ public:
+  KeysExhausted() : std::runtime_error("the key script ran out while a key was awaited") {}
+};
+
+class VirtualConsole : public Backend {
+ public:
+  explicit VirtualConsole(std::vector<std::string> keys = {});
+  ~VirtualConsole() override;
+  VirtualConsole(const VirtualConsole&) = delete;
+  VirtualConsole& operator=(const VirtualConsole&) = delete;
+
+  // Appends key strings to the script.
+  void Feed(std::initializer_list<std::string> keys);
+  void Feed(const std::vector<std::string>& keys);
+  // Appends one key per byte of text.
+  void Type(std::string_view text);
+  std::size_t KeysLeft() const { return keys_.size(); }
+
+  // Marks the console as having a person at it, so error reports wait for a key.
+  void SetInteractive(bool on) { interactive_ = on; }
+
+  // --- What the screen shows ---
+  const Screen& screen() const { return ActiveScreen(); }
+  // The 80 characters of a row as CharAt reads them (a cell holding 0 reads as a space).
+  std::string RowText(int row) const;
+  // The whole screen: 25 rows of RowText, each followed by '\n'.
+  std::string ScreenText() const;
+  // Foreground (0-31, 16-31 blinking) and background (0-7) of a cell.
+  int ForeAt(int row, int col) const;
+  int BackAt(int row, int col) const;
+  int CursorRow() const { return screen().CursorRow(); }
+  int CursorColumn() const { return screen().CursorColumn(); }
+  bool CursorVisible() const { return screen().CursorVisible(); }
+  // Bells rung since the console was attached.
+  unsigned Bells() const { return bells_ + screen().PendingBells(); }
+  // Number of times the screen was presented (each key awaited presents it once).
+  unsigned Presents() const { return presents_; }
+
+  // --- Backend ---
+  void Present(Screen& s) override;
+  std::string PollKey() override;
+  std::string WaitKey() override;
+  bool Interactive() const override { return interactive_; }
+
+ private:
+  std::deque<std::string> keys_;
+  unsigned bells_ = 0;
+  unsigned presents_ = 0;
+  bool interactive_ = false;
+};
+
+}  // namespace vellumix

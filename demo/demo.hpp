@@ -1,0 +1,25 @@
+// The demonstration program: a title, an introduction and five sample fields, one for each kind
+// of picture; the form is read, the values fetched and the exit code shown.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "vellumix/form.hpp"
+
+namespace vellumix::demo {
+
+struct Outcome {
+  std::array<std::string, 5> values;  // as fetched after the read
+  std::int16_t readkey = 0;
+};
+
+// Sets up the form state, opens channel 1, paints the introduction and declares the fields.
+void SetUp(FormState& fs);
+// Reads the form, fetches the values, writes the result and closing lines, closes channel 1.
+Outcome ReadAndReport(FormState& fs);
+// Both, on the console's current backend. Console errors propagate as ConsoleError.
+Outcome Run();
+
+}  // namespace vellumix::demo

@@ -1,0 +1,116 @@
+// Form entry routines: declare fields, read the form, fetch the values.
+//
+// A host fills in the settings of one FormState, opens channel 1 on the screen, sets FieldCount
+// to 0, and then:
+//
+//   DeclareField(fs, 10, 12, "Name --> ", std::string(25, ' '), "!");   // paints the field
+//   std::int16_t first = 1;
+//   ReadForm(fs, first);                                                // the user edits
+//   FetchValue(fs, name);                                               // values come back
+//   // fs.Readkey tells how the read ended (the exit codes below, plus kChangeMark if changed)
+//
+// The routines validate nothing but the field table's bounds: a position outside the screen or a
+// colour outside the palette is a console error (ConsoleError, console.hpp), as is a field number
+// outside 1 to 256 ("Subscript out of range").
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "vellumix/screen.hpp"
+
+namespace vellumix {
+
+// Capacity of the field table.
+inline constexpr int kMaxFields = 256;
+
+// Exit codes that EditField leaves in Readkey.
+namespace exitcode {
+inline constexpr std::int16_t kBackOut = 0;      // Left or Backspace in the first column
+inline constexpr std::int16_t kRightPast = 1;    // Right on the last column
+inline constexpr std::int16_t kUp = 4;           // Up arrow
+inline constexpr std::int16_t kDown = 5;         // Down arrow
+inline constexpr std::int16_t kPgUp = 6;         // PgUp
+inline constexpr std::int16_t kPgDn = 7;         // PgDn
+inline constexpr std::int16_t kEsc = 12;         // Esc: the value is not stored
+inline constexpr std::int16_t kCtrlEnd = 14;     // Ctrl-End
+inline constexpr std::int16_t kTypedPast = 15;   // a character typed into the last column
+inline constexpr std::int16_t kEnter = 16;       // Enter
+inline constexpr std::int16_t kChangeMark = 256; // added when the field was changed
+}  // namespace exitcode
+
+// Pictures: which characters a field accepts.
+namespace picture {
+inline constexpr std::string_view kNumericJustified = "9";  // digits; right-justified on leaving
+inline constexpr std::string_view kNumeric = "#";           // digits
+inline constexpr std::string_view kAlpha = "A";             // codes 65 ("A") to 122 ("z")
+inline constexpr std::string_view kUpper = "!";             // printable, letters upper-cased
+// Any other picture accepts printable codes 32 to 126; the empty picture upper-cases like "!".
+}  // namespace picture
+
+// One column of the field table, indexed by field number 1 to 256. Any other index is the
+// console error "Subscript out of range": nothing is read or written outside the table.
+template <typename T>
+class FieldArray {
+ public:
+  T& operator[](int i) { return items_[Check(i)]; }
+  const T& operator[](int i) const { return items_[Check(i)]; }
+
+ private:
+  static std::size_t Check(int i);
+  std::array<T, kMaxFields + 1> items_{};  // index 0 is never used
+};
+
+template <typename T>
+std::size_t FieldArray<T>::Check(int i) {
+  if (i < 1 || i > kMaxFields)
+    throw ConsoleError(kSubscriptOutOfRange, "field table(" + std::to_string(i) + ")");
+  return static_cast<std::size_t>(i);
+}
+
+// The one record that all form routines share. The host assigns the settings before the first
+// declaration; the defaults are those of the demonstration program.
+struct FormState {
+  std::int16_t PromptFore = 7;   // prompts and delimiters
+  std::int16_t PromptBack = 0;
+  std::int16_t FieldFore = 15;   // values
+  std::int16_t FieldBack = 0;
+  std::int16_t Readkey = 0;      // exit code of the last field edit
+  std::int16_t Confirm = 0;      // on: passing a field's end keeps the cursor in the field
+  std::int16_t Bell = 0;         // on: ring the bell whenever a field's end is passed
+  std::int16_t Delimiters = 1;   // on: show Delimiter before and after every value
+  std::string Delimiter = ":";   // exactly one character
+  // While declaring: the number of declared fields. After ReadForm: the next field to fetch.
+  std::int16_t FieldCount = 0;
+
+  FieldArray<std::int16_t> FieldRow;      // row of the prompt, 1-25
+  FieldArray<std::int16_t> FieldCol;      // column of the prompt, 1-80
+  FieldArray<std::string> FieldPrompt;    // painted in the prompt colours
+  FieldArray<std::string> FieldValue;     // the value; its length is the field's width
+  FieldArray<std::string> FieldPicture;   // one character, see `picture`
+};
+
+// Appends a field to the table (FieldCount + 1) with copies of every argument and paints it at
+// (row, col): the prompt, the opening delimiter, the value in the field colours, the closing
+// delimiter. Leaves the prompt colours set and the cursor just after the last character painted;
+// the cursor's visibility is unchanged. Waits for nothing.
+void DeclareField(FormState& fs, std::int16_t row, std::int16_t col, const std::string& prompt,
+                  const std::string& value, const std::string& picture);
+
+// Lets the user edit one field in place until a key leaves it; Readkey gets the exit code (plus
+// kChangeMark when the field was changed). `value` is updated from the screen unless the field
+// was left with Esc. Leaves the prompt colours set.
+void EditField(FormState& fs, std::int16_t row, std::int16_t col, const std::string& prompt,
+               std::string& value, const std::string& picture);
+
+// Reads the form from field `current` on, one EditField per visit, until an ending key (PgUp,
+// PgDn, Esc, Ctrl-End) or until the read runs off either end. `current` is left at the field that
+// ended the read (or 0, or FieldCount + 1); FieldCount is set to 1, ready for FetchValue.
+void ReadForm(FormState& fs, std::int16_t& current);
+
+// Copies the value of field FieldCount into `variable` and advances FieldCount.
+void FetchValue(FormState& fs, std::string& variable);
+
+}  // namespace vellumix
