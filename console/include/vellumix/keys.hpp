@@ -44,6 +44,33 @@ inline constexpr std::uint8_t kCtrlHome = 119;
 inline constexpr std::uint8_t kCtrlPgUp = 132;
 inline constexpr std::uint8_t kF11 = 133;
 inline constexpr std::uint8_t kF12 = 134;
+inline constexpr std::uint8_t kShiftF11 = 135;
+inline constexpr std::uint8_t kShiftF12 = 136;
+inline constexpr std::uint8_t kCtrlF11 = 137;
+inline constexpr std::uint8_t kCtrlF12 = 138;
+inline constexpr std::uint8_t kAltF11 = 139;
+inline constexpr std::uint8_t kAltF12 = 140;
+inline constexpr std::uint8_t kCtrlUp = 141;
+inline constexpr std::uint8_t kCtrlDown = 145;
+inline constexpr std::uint8_t kCtrlInsert = 146;
+inline constexpr std::uint8_t kCtrlDelete = 147;
+inline constexpr std::uint8_t kAltHome = 151;
+inline constexpr std::uint8_t kAltUp = 152;
+inline constexpr std::uint8_t kAltPgUp = 153;
+inline constexpr std::uint8_t kAltLeft = 155;
+inline constexpr std::uint8_t kAltRight = 157;
+inline constexpr std::uint8_t kAltEnd = 159;
+inline constexpr std::uint8_t kAltDown = 160;
+inline constexpr std::uint8_t kAltPgDn = 161;
+inline constexpr std::uint8_t kAltInsert = 162;
+inline constexpr std::uint8_t kAltDelete = 163;
+// Alt with a letter or digit: the scan code of the key on the PC keyboard.
+inline constexpr std::uint8_t kAltQ = 16;        // Alt-Q..Alt-P (top letter row) are 16..25
+inline constexpr std::uint8_t kAltA = 30;        // Alt-A..Alt-L (middle letter row) are 30..38
+inline constexpr std::uint8_t kAltZ = 44;        // Alt-Z..Alt-M (bottom letter row) are 44..50
+inline constexpr std::uint8_t kAlt1 = 120;       // Alt-1..Alt-9, Alt-0 are 120..129
+inline constexpr std::uint8_t kAltMinus = 130;   // Alt-minus
+inline constexpr std::uint8_t kAltEquals = 131;  // Alt-=
 }  // namespace scan
 
 // The key string of an ordinary key.
