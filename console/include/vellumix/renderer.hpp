@@ -3,6 +3,8 @@
 // each update sends only what changed.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 
 #include "vellumix/screen.hpp"
@@ -10,8 +12,8 @@
 namespace vellumix {
 
 struct RenderOptions {
-  bool utf8 = true;          // glyphs as UTF-8; otherwise as ASCII stand-ins
-  bool bright_colors = true; // bright foregrounds as SGR 90-97; otherwise as bold
+  bool utf8 = true;           // glyphs as UTF-8; otherwise as ASCII stand-ins
+  bool bright_colors = true;  // bright foregrounds as SGR 90-97; otherwise as bold
   int term_rows = kScreenRows;
   int term_cols = kScreenCols;
 };
@@ -31,8 +33,47 @@ class Renderer {
   void Invalidate();
 
  private:
+  // What one terminal cell is known to show: a model cell, or nothing known (never sent, lost
+  // by a resize or an invalidation).
+  struct Shown {
+    Cell cell;
+    bool known = false;
+  };
+  // The terminal's graphic rendition, as the SGR parameters that made it.
+  struct Pen {
+    int fore = 0;  // 30-37, or 90-97 for a bright foreground
+    int back = 0;  // 40-47
+    bool bold = false;
+    bool blink = false;
+    friend bool operator==(const Pen&, const Pen&) = default;
+  };
+
+  Pen PenFor(std::uint8_t attr) const;
+  void AppendGlyph(std::uint8_t ch, std::string& out) const;
+  int GlyphBytes(std::uint8_t ch) const;
+  // Brings the terminal's pen to `pen` with the shorter of a change from the known pen and a
+  // reset followed by the whole pen.
+  void SetPen(const Pen& pen, std::string& out);
+  // Moves the terminal's cursor to (row, col), 0-based, by the shortest sequence known to be
+  // exact from where it is; `out` may be null to only learn the sequence's length.
+  int MoveTo(int row, int col, std::string* out);
+  void Forget();
+
   RenderOptions options_;
-  // ... the shadow and the terminal's known state
+  // The shadow of the 25 x 80 model as the terminal shows it; cells outside the terminal are
+  // never known.
+  std::array<Shown, kScreenRows * kScreenCols> shown_{};
+  std::uint32_t unknown_rows_ = 0;  // rows holding a cell that is not known: compare them
+  bool repaint_ = true;             // clear the terminal before the next paint
+  // The terminal's cursor, 0-based; not known at start, after a resize and after a write into
+  // the last column (where a terminal with autowrap holds a pending wrap).
+  int row_ = 0;
+  int col_ = 0;
+  bool cursor_known_ = false;
+  Pen pen_;
+  bool pen_known_ = false;
+  bool visible_ = false;
+  bool visible_known_ = false;
 };
 
 }  // namespace vellumix
