@@ -1,0 +1,63 @@
+// A host program's own check of its form, run headlessly on the virtual console: two fields are
+// declared, keys typed, and the screen, the colours, the cursor and the fetched values compared
+// with what the host expects. Prints what differs and ends with status 1 on any difference.
+#include <cstdio>
+#include <string>
+
+#include "vellumix/console.hpp"
+#include "vellumix/form.hpp"
+#include "vellumix/keys.hpp"
+#include "vellumix/virtual_console.hpp"
+
+namespace {
+
+int failures = 0;
+
+void Check(bool ok, const char* what) {
+  if (!ok) {
+    std::fprintf(stderr, "host check failed: %s\n", what);
+    ++failures;
+  }
+}
+
+}  // namespace
+
+int main() {
+  using namespace vellumix;
+  VirtualConsole vc;
+  vc.Type("ada");
+  vc.Feed({KeyOf(key::kEnter)});
+  vc.Type("7");
+  vc.Feed({KeyOf(key::kEnter)});
+
+  FormState fs;
+  fs.FieldFore = 14;
+  fs.FieldBack = 1;
+  std::string name;
+  std::string count;
+  try {
+    OpenScreenChannel();
+    ClearScreen();
+    fs.FieldCount = 0;
+    DeclareField(fs, 3, 5, "Name  ", std::string(8, ' '), std::string(picture::kUpper));
+    DeclareField(fs, 4, 5, "Count ", std::string(3, ' '), std::string(picture::kNumericJustified));
+    std::int16_t first = 1;
+    ReadForm(fs, first);
+    FetchValue(fs, name);
+    FetchValue(fs, count);
+    CloseChannel();
+  } catch (const ConsoleError& e) {
+    return ReportError(e);
+  }
+
+  Check(name == "ADA     ", "the upper-cased name comes back at its width");
+  Check(count == "  7", "the count comes back right-justified");
+  Check(fs.Readkey == exitcode::kEnter + exitcode::kChangeMark, "Enter on a changed last field");
+  Check(vc.RowText(3).substr(4, 16) == "Name  :ADA     :", "the first field is shown");
+  Check(vc.RowText(4).substr(4, 11) == "Count :  7:", "the second field is shown justified");
+  Check(vc.ForeAt(3, 12) == 14 && vc.BackAt(3, 12) == 1, "values in the field colours");
+  Check(vc.ForeAt(3, 5) == 7 && vc.BackAt(3, 5) == 0, "prompts in the prompt colours");
+  Check(vc.CursorRow() == 4, "the cursor ends in the last field");
+  if (failures == 0) std::puts("host check passed");
+  return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Builds and runs the outside program of tests/package against the library in every way a host
+# takes it in: the installed CMake package, pkg-config, add_subdirectory and FetchContent.
+#
+#   run.sh BUILD_DIR SOURCE_DIR WORK_DIR CXX_COMPILER
+#
+# BUILD_DIR is a built tree of the library; it is installed into WORK_DIR/prefix, and every
+# outside build goes under WORK_DIR, which is emptied first.
+set -euo pipefail
+build_dir=$1
+source_dir=$2
+work=$3
+cxx=$4
+host_src="$source_dir/tests/package"
+
+step() { echo "== $*"; }
+
+rm -rf "$work"
+mkdir -p "$work"
+prefix="$work/prefix"
+
+step "install"
+cmake --install "$build_dir" --prefix "$prefix" >/dev/null
+# The installed files name no path of the build or the source tree: the tree can be moved.
+if grep -rlI -e "$source_dir" -e "$build_dir" "$prefix"; then
+  echo "installed files above name the build or source tree" >&2
+  exit 1
+fi
+# So move it, and use it from where it now is.
+mv "$prefix" "$work/moved"
+prefix="$work/moved"
+
+configure_and_run() {
+  local mode=$1
+  shift
+  step "$mode"
+  cmake -S "$host_src" -B "$work/$mode" -G Ninja -DCMAKE_CXX_COMPILER="$cxx" \
+    -DVELLUMIX_HOST_MODE="$mode" "$@" >"$work/$mode.log" 2>&1 || {
+    cat "$work/$mode.log"
+    exit 1
+  }
+  cmake --build "$work/$mode" >>"$work/$mode.log" 2>&1 || {
+    cat "$work/$mode.log"
+    exit 1
+  }
+  "$work/$mode/host"
+}
+
+configure_and_run package -DCMAKE_PREFIX_PATH="$prefix"
+
+step "pkg-config"
+pc_file=$(find "$prefix" -name vellumix.pc)
+flags=$(PKG_CONFIG_PATH="$(dirname "$pc_file")" pkg-config --cflags --libs vellumix)
+# shellcheck disable=SC2086  # the flags are words
+"$cxx" -std=c++20 "$host_src/host.cpp" -o "$work/host-pc" $flags
+"$work/host-pc"
+
+configure_and_run subdirectory -DVELLUMIX_SOURCE_DIR="$source_dir"
+configure_and_run fetchcontent -DVELLUMIX_SOURCE_DIR="$source_dir"
+echo "== every way in works"
