@@ -219,13 +219,13 @@ bool HasHighBytes(std::string_view bytes) {
                      [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
 
-struct PaintCase {
+struct NamedOptions {
   const char* name;
   RenderOptions options;
 };
 
 TEST(Renderer, PaintsTheDemoFormOnEveryKindOfTerminal) {
-  const PaintCase cases[] = {
+  const NamedOptions cases[] = {
       {"UTF-8, bright colours", Options(true, true)},
       {"UTF-8, bright as bold", Options(true, false)},
       {"ASCII", Options(false, true)},
@@ -233,7 +233,7 @@ TEST(Renderer, PaintsTheDemoFormOnEveryKindOfTerminal) {
       {"larger terminal", Options(true, true, 30, 100)},
   };
   Screen screen = DemoScreen();
-  for (const PaintCase& c : cases) {
+  for (const NamedOptions& c : cases) {
     SCOPED_TRACE(c.name);
     Rig rig(c.options);
     Screen copy = screen;
@@ -424,21 +424,16 @@ TEST(Renderer, ResizeShowsWhatFitsAndTheRestOnceEnlarged) {
   EXPECT_TRUE(Shows(rig.term, screen, rig.options));
 }
 
-struct RandomCase {
-  const char* name;
-  RenderOptions options;
-};
-
 TEST(Renderer, RandomUpdatesKeepTheTerminalInStep) {
   // Random edits of every kind the console makes, rendered after each one: this exercises the
   // short cursor moves, the pen changes and the rewriting of gaps from every starting state.
-  const RandomCase cases[] = {
+  const NamedOptions cases[] = {
       {"25x80 UTF-8 bright", Options(true, true)},
       {"25x80 ASCII bold", Options(false, false)},
       {"24x80 UTF-8 bold", Options(true, false, 24, 80)},
       {"25x79 UTF-8 bright", Options(true, true, 25, 79)},
   };
-  for (const RandomCase& c : cases) {
+  for (const NamedOptions& c : cases) {
     SCOPED_TRACE(c.name);
     std::mt19937 rng(20240611);
     auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
@@ -454,10 +449,9 @@ TEST(Renderer, RandomUpdatesKeepTheTerminalInStep) {
           if (pick(0, 5) == 0) screen.Clear();
           screen.LineEnd();
           break;
-        case 2: {
+        case 2:
           screen.Beep();
           break;
-        }
         default: {
           std::string bytes(pick(1, 12), ' ');
           for (char& b : bytes)
