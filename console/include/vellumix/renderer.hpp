@@ -25,7 +25,11 @@ class Renderer {
   // Appends to `out` the bytes that bring the terminal from what it shows to what `screen` holds:
   // the cells that changed (within the terminal's size), then the cursor's position and
   // visibility, then `bells` bell characters. Screen content never reaches `out` as a control
-  // byte: every cell is shown as its glyph.
+  // byte: every cell is shown as its glyph. Rows whose damage bit (Screen::DirtyRows) is clear
+  // are taken to be unchanged since the last Render, unless a resize or an invalidation left
+  // them unknown; the caller clears the damage after this returns. Output always ends with the
+  // cursor placed by an explicit move after any write into the terminal's last column, so a
+  // pending wrap never survives an update.
   void Render(const Screen& screen, unsigned bells, std::string& out);
   // The terminal's size changed; the next Render repaints everything that fits.
   void Resize(int term_rows, int term_cols);
