@@ -33,7 +33,9 @@ class Renderer {
   void Render(const Screen& screen, unsigned bells, std::string& out);
   // The terminal's size changed; the next Render repaints everything that fits.
   void Resize(int term_rows, int term_cols);
-  // What the terminal shows is unknown (start, resume after suspend): repaint everything.
+  // What the terminal shows is unknown (start, resume after suspend): repaint everything. A
+  // repaint (first Render, after Resize or Invalidate) begins by resetting the pen, homing the
+  // cursor and erasing the whole terminal, so nothing is left beside a screen smaller than it.
   void Invalidate();
 
  private:
