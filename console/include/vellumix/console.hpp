@@ -36,11 +36,14 @@ class Backend {
 
 // Makes `backend` the console's backend, with a fresh screen: cursor hidden at row 1, column 1,
 // colours 7 on 0, channel 1 closed, every cell a space. Detach() returns to having no backend
-// (keys then never arrive and WaitKey throws NoKeyboard).
+// (keys then never arrive and WaitKey throws NoKeyboard). The console has one backend at a time,
+// so attaching another replaces it; the terminal and virtual backends attach themselves when
+// constructed and detach when destroyed, so a program or a test only constructs one.
 void Attach(Backend& backend);
 void Detach(Backend& backend);
 
-// The console's screen model, for backends and tests.
+// The console's screen model, for backends and tests. Writing to it directly bypasses the
+// validation of the operations below.
 Screen& ActiveScreen();
 
 // Thrown by WaitKey when no backend is attached.
@@ -68,6 +71,8 @@ void WriteText(std::string_view text, bool line_end = false);
 // Writes text through channel 1 at the cursor showing every byte as its glyph, one column per
 // byte: what the form routines use to paint prompts, delimiters and values.
 void WriteGlyphs(std::string_view text);
+// The cursor's column (1-80) and row (1-25). After a write that filled column 80 the column
+// stays 80.
 int CursorColumn();
 int CursorRow();
 // The character code in a cell, 1-255; a cell holding 0 reads as 32.

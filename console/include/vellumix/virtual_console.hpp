@@ -3,8 +3,13 @@
 //
 // Constructing a VirtualConsole attaches it to the console with a fresh screen; destroying it
 // detaches it. An empty string in the script is a pause: PollKey then finds no key waiting (so
-// keys before it count as typed ahead), and WaitKey passes over it. When its script runs out, WaitKey throws KeysExhausted at once, so a test whose
-// script is too short fails instead of hanging.
+// keys before it count as typed ahead), and WaitKey passes over it. When its script runs out,
+// WaitKey throws KeysExhausted at once, so a test whose script is too short fails instead of
+// hanging; a test may also end a script early on purpose, catch KeysExhausted, and look at the
+// screen as it stood while the form waited for the next key.
+//
+// This is how a host program unit-tests its own forms: no terminal is needed, and everything the
+// user would see (characters, colours, cursor, bells) can be compared.
 //
 //   VirtualConsole vc({"4", "2", KeyOf(key::kEnter)});
 //   ... run the form ...
@@ -22,6 +27,7 @@
 
 namespace vellumix {
 
+// Thrown by WaitKey when the key script has run out.
 class KeysExhausted : public std::runtime_error {
  public:
   KeysExhausted() : std::runtime_error("the key script ran out while a key was awaited") {}
@@ -29,6 +35,8 @@ class KeysExhausted : public std::runtime_error {
 
 class VirtualConsole : public Backend {
  public:
+  // Attaches to the console, in place of any backend attached before, with a fresh screen and
+  // the given key script.
   explicit VirtualConsole(std::vector<std::string> keys = {});
   ~VirtualConsole() override;
   VirtualConsole(const VirtualConsole&) = delete;
@@ -39,6 +47,7 @@ class VirtualConsole : public Backend {
   void Feed(const std::vector<std::string>& keys);
   // Appends one key per byte of text.
   void Type(std::string_view text);
+  // Keys (pauses included) not yet taken: 0 once a form has read every key it was given.
   std::size_t KeysLeft() const { return keys_.size(); }
 
   // Marks the console as having a person at it, so error reports wait for a key.

@@ -106,11 +106,16 @@ void EditField(FormState& fs, std::int16_t row, std::int16_t col, const std::str
                std::string& value, const std::string& picture);
 
 // Reads the form from field `current` on, one EditField per visit, until an ending key (PgUp,
-// PgDn, Esc, Ctrl-End) or until the read runs off either end. `current` is left at the field that
-// ended the read (or 0, or FieldCount + 1); FieldCount is set to 1, ready for FetchValue.
+// PgDn, Esc, Ctrl-End) or until the read runs off either end: Enter, Down and the passes past a
+// field's end go to the next field; Up and backing out of the first column go to the previous
+// one. `current` is left at the field that ended the read (or 0, or FieldCount + 1); Readkey
+// holds that visit's exit code; FieldCount is set to 1, ready for FetchValue. A start field
+// outside 1 to FieldCount is the console error "Subscript out of range".
 void ReadForm(FormState& fs, std::int16_t& current);
 
-// Copies the value of field FieldCount into `variable` and advances FieldCount.
+// Copies the value of field FieldCount into `variable` and advances FieldCount. After ReadForm,
+// one call per declared field in the order of declaration gives every value back; fetching past
+// field 256 is the console error "Subscript out of range".
 void FetchValue(FormState& fs, std::string& variable);
 
 }  // namespace vellumix
