@@ -1,0 +1,322 @@
+#!/usr/bin/env bash
+# End-to-end tests of the demonstration program on a real terminal.
+#
+#   tests/e2e/demo_e2e.sh PROGRAM TERM
+#
+# Each case runs PROGRAM in a pane of its own detached tmux session, with TERM set inside the
+# pane through tmux's default-terminal, types at it with send-keys as a person would, and reads
+# the screen back with capture-pane. Every pane runs PROGRAM through a small wrapper that records
+# the terminal's modes before and after, the exit status, and then prints a prompt, so that the
+# terminal can be checked once the program has ended.
+#
+# Every wait is bounded; the tmux server (on a socket of its own) is killed on the way out.
+# Exit status: 0 all passed, 1 a case failed, 77 tmux is not installed (ctest: skipped).
+set -uo pipefail
+
+if [ $# -ne 2 ]; then
+  echo "usage: $0 PROGRAM TERM" >&2
+  exit 2
+fi
+if ! command -v tmux >/dev/null; then
+  echo "tmux is not installed: end-to-end tests skipped" >&2
+  exit 77
+fi
+
+PROGRAM=$(realpath "$1")
+TERM_TYPE=$2
+WORK=$(mktemp -d)
+SOCKET="vellumix-e2e-$$-$TERM_TYPE"
+
+cleanup() {
+  tmux -L "$SOCKET" kill-server 2>/dev/null
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+cat >"$WORK/tmux.conf" <<EOF
+set -g default-terminal "$TERM_TYPE"
+set -g history-limit 0
+set -g status off
+EOF
+
+# The panes' locale: UTF-8, as on most desktops today.
+export LC_ALL=C.UTF-8
+unset TMUX
+
+tm() { tmux -L "$SOCKET" -f "$WORK/tmux.conf" "$@"; }
+
+# Failures go to a file as well, since some cases start in subshells.
+fail() {
+  echo "FAIL [$TERM_TYPE] $*" >&2
+  echo "$*" >>"$WORK/failures"
+}
+
+# until_ok SECONDS COMMAND...: runs COMMAND every 20 ms until it succeeds; false on timeout.
+until_ok() {
+  local tries=$(($1 * 50))
+  shift
+  while ! "$@" 2>/dev/null; do
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || return 1
+    sleep 0.02
+  done
+}
+
+screen_of() { tm capture-pane -p -t "$1" | sed 's/ *$//'; }
+shows() { screen_of "$1" | grep -qF -- "$2"; }
+
+# What each pane runs: the program between two records of the terminal's modes, its exit status
+# kept, then a prompt.
+#   wrap.sh PROGRAM BASE: BASE.before and BASE.after (stty -a), BASE.status (exit status).
+cat >"$WORK/wrap.sh" <<'EOF'
+#!/bin/sh
+stty -a >"$2.before"
+# A trap that runs a command, rather than ignoring the signal, leaves Ctrl-C its default action
+# in the program while this shell carries on to record the status.
+trap : INT
+"$1"
+echo $? >"$2.status"
+stty -a >"$2.after"
+printf 'PROMPT$ '
+exec sleep 600
+EOF
+chmod +x "$WORK/wrap.sh"
+
+# start CASE [COLS ROWS]: a session named CASE running the program through wrap.sh.
+start() {
+  local name=$1 cols=${2:-80} rows=${3:-25}
+  tm new-session -d -s "$name" -x "$cols" -y "$rows" "$WORK/wrap.sh" "$PROGRAM" "$WORK/$name"
+  # The form is painted only once the terminal is in the program's mode: keys sent from now on
+  # reach it as keys.
+  if ! until_ok 5 shows "$name" "Numeric Right Justified"; then
+    fail "$name: the form never appeared"
+    return 1
+  fi
+}
+
+# press CASE TOKEN...: one send-keys per token; "=text" is typed literally, anything else is a
+# tmux key name.
+press() {
+  local name=$1 t
+  shift
+  for t in "$@"; do
+    if [ "${t:0:1}" = "=" ]; then
+      tm send-keys -t "$name" -l -- "${t:1}"
+    else
+      tm send-keys -t "$name" "$t"
+    fi
+  done
+}
+
+# finish CASE: waits for the program to end; prints its exit status.
+finish() {
+  if ! until_ok 5 test -s "$WORK/$1.status"; then
+    fail "$1: the program did not end"
+    echo none
+    return 1
+  fi
+  until_ok 5 shows "$1" 'PROMPT$' || fail "$1: no prompt after the program ended"
+  cat "$WORK/$1.status"
+}
+
+# The terminal as the program found it: the same modes, the cursor shown, autowrap on, the
+# colours reset before the prompt.
+check_restored() {
+  local name=$1
+  cmp -s "$WORK/$name.before" "$WORK/$name.after" ||
+    fail "$name: terminal modes not restored: $(diff "$WORK/$name.before" "$WORK/$name.after" | tr '\n' ' ')"
+  local flags
+  flags=$(tm display -p -t "$name" '#{cursor_flag} #{wrap_flag}')
+  [ "$flags" = "1 1" ] || fail "$name: cursor shown and autowrap: got '$flags', want '1 1'"
+  # Captured alone, a line in the default colours comes back without a single escape.
+  local y prompt_line
+  y=$(tm display -p -t "$name" '#{cursor_y}')
+  prompt_line=$(tm capture-pane -p -e -S "$y" -E "$y" -t "$name")
+  [ "$prompt_line" = 'PROMPT$ ' ] || [ "$prompt_line" = 'PROMPT$' ] ||
+    fail "$name: the prompt's line is not in the default colours: $(printf '%q' "$prompt_line")"
+}
+
+# The program's pid: the wrapper shell's only child.
+program_pid() {
+  local shell_pid
+  shell_pid=$(tm display -p -t "$1" '#{pane_pid}')
+  tr -d ' \n' <"/proc/$shell_pid/task/$shell_pid/children"
+}
+
+# The demo's final screen with these field values and result, as left in a terminal of 25 rows:
+# one line has scrolled off the top so that the prompt sits below the last row.
+final_screen() {
+  local v1=$1 v2=$2 v3=$3 v4=$4 v5=$5 readkey=$6 f='           %s\n'
+  printf "$f" "VELLUMIX by Dorvane.  Use at your own risk or gain." \
+    "Programmers who know other screen tools will soon work out what is" \
+    "going on here.  If you are a frustrated programmer," \
+    "you have found a good, cheap way to edit screen input." \
+    "Confirm, Bell, and Delimiters can be specified, Readkey is" \
+    "set on leaving each field by a fixed convention of exit codes."
+  printf '\n\n'
+  printf "           Accepts Unedited Input  --> :%-25s:\n" "$v1"
+  printf "           Accepts Alpha Only      --> :%-25s:\n" "$v2"
+  printf "           Forces Upper Case       --> :%-25s:\n" "$v3"
+  printf "           Accepts Numeric Only    --> :%-25s:\n" "$v4"
+  printf "           Numeric Right Justified --> :%5s:\n" "$v5"
+  printf '\n\n\n\n\n'
+  printf "$f" "(Readkey was $readkey)"
+  printf '\n'
+  printf "$f" "The source of VELLUMIX is yours free of charge from Dorvane." \
+    "Telephone 555-0142, Monday to Friday, 9 a.m. to 5 p.m."
+  printf '\n\nPROMPT$\n'
+}
+
+# --- Typing into every kind of field; the final screen stays, with the prompt below it ---
+test_fields() {
+  start fields || return
+  press fields "=Hi there 1!" Enter \
+    "=ab1 c_[" Enter \
+    "=mixed Case 9" Enter \
+    "=12a3 4" Enter \
+    =42 Enter
+  local status
+  status=$(finish fields)
+  [ "$status" = 0 ] || fail "fields: exit status $status, want 0"
+  local want got
+  want=$(final_screen "Hi there 1!" "abc_[" "MIXED CASE 9" "1234" "42" 272)
+  got=$(screen_of fields)
+  [ "$got" = "$want" ] || fail "fields: final screen differs:"$'\n'"$(diff <(echo "$want") <(echo "$got"))"
+  check_restored fields
+  # The values in the field colour (bright white), the prompts in light grey.
+  tm capture-pane -p -e -t fields | grep -qE $'Accepts Alpha Only      --> :\x1B\\[(97|1;37|37;1)mabc_\\[' ||
+    fail "fields: the value is not shown in bright white"
+}
+
+# --- Every editor key, in the first field and in moves between fields ---
+test_editor() {
+  start editor || return
+  # abcdef, Home, Delete: bcdef. Two Rights, Insert, XY: bcXYdef. Insert again, q overwrites the
+  # d: bcXYqef. Backspace rubs the q out: "bcXY ef". Left, Ctrl-Y clears from the Y: bcX.
+  press editor =abcdef Home DC Right Right IC =XY IC =q BSpace Left C-y
+  until_ok 5 shows editor "Input  --> :bcX                      :" ||
+    fail "editor: after the editing keys: $(screen_of editor | sed -n 10p)"
+  # End goes to the last column, where a typed character passes the end of the field (271,
+  # forward); Left on the second field's first column goes back (256 after the change: back).
+  press editor End =Z Left
+  until_ok 5 shows editor "Input  --> :bcX                     Z:" ||
+    fail "editor: End and typing in the last column: $(screen_of editor | sed -n 10p)"
+  # Back in the first field: Right from its start, then Down, Down, Up: the third field; PgDn
+  # there ends the read with 7.
+  press editor Right Down Down Up =w NPage
+  local status
+  status=$(finish editor)
+  [ "$status" = 0 ] || fail "editor: exit status $status, want 0"
+  shows editor "Alpha Only      --> :w" || fail "editor: Up did not go back to the second field"
+  shows editor "(Readkey was 263)" || fail "editor: result: $(screen_of editor | grep Readkey)"
+}
+
+# --- How the read ends: the result line for each ending key ---
+test_endings() {
+  local cases=(
+    # name      keys                                   result
+    "enters     Enter Enter Enter Enter Enter          16"
+    "esc        Escape                                 12"
+    "escchanged =x Escape                              268"
+    "pgup       Down PPage                             6"
+    "pgdn       NPage                                  7"
+    "ctrlend    Down Down =12 C-End                    270"
+    "upfirst    Up                                     4"
+    "leftfirst  Left                                   0"
+    "pastend    Down Down Down Down Right Right Right Right Right 1"
+    "typedpast  Down Down Down Down =12345              271"
+  )
+  local row name keys want
+  # All sessions at once: the cases run side by side.
+  for row in "${cases[@]}"; do
+    read -r name _ <<<"$row"
+    start "$name" &
+  done
+  wait
+  for row in "${cases[@]}"; do
+    read -r name keys <<<"$row"
+    want=${keys##* }
+    keys=${keys% *}
+    # shellcheck disable=SC2086 # the keys are words
+    press "$name" $keys
+  done
+  for row in "${cases[@]}"; do
+    read -r name keys <<<"$row"
+    want=${keys##* }
+    local status
+    status=$(finish "$name")
+    [ "$status" = 0 ] || fail "$name: exit status $status, want 0"
+    shows "$name" "(Readkey was $want)" ||
+      fail "$name: want (Readkey was $want), got: $(screen_of "$name" | grep Readkey)"
+  done
+}
+
+# --- Ctrl-C and SIGTERM end the program with the terminal given back; idle costs nothing ---
+test_signals() {
+  start ctrlc || return
+  start sigterm || return
+  press ctrlc =abc
+  until_ok 5 shows ctrlc "Input  --> :abc" || fail "ctrlc: typing not shown"
+  press ctrlc C-c
+  local status
+  status=$(finish ctrlc)
+  [ "$status" = 130 ] || fail "ctrlc: exit status $status, want 130"
+  shows ctrlc "Input  --> :abc" || fail "ctrlc: the screen did not stay"
+  check_restored ctrlc
+
+  # While it waits for a key the program uses no processor time at all.
+  local pid before after
+  pid=$(program_pid sigterm)
+  before=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
+  sleep 1
+  after=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
+  [ "$before" = "$after" ] || fail "idle: the waiting program used $((after - before)) ticks in 1 s"
+  kill -TERM "$pid"
+  status=$(finish sigterm)
+  [ "$status" = 143 ] || fail "sigterm: exit status $status, want 143"
+  check_restored sigterm
+}
+
+# --- A terminal smaller than the screen shows what fits, and all of it once enlarged ---
+test_resize() {
+  local line="           Programmers who know other screen tools will soon work out what is"
+  start resize 60 20 || return
+  [ "$(screen_of resize | sed -n 3p)" = "${line:0:60}" ] ||
+    fail "resize: at 60 columns: '$(screen_of resize | sed -n 3p)'"
+  tm resize-window -t resize -x 80 -y 25
+  until_ok 5 shows resize "$line" || fail "resize: not repainted at 80 columns"
+  press resize =ok Enter Enter Enter Enter Enter
+  local status
+  status=$(finish resize)
+  [ "$status" = 0 ] || fail "resize: exit status $status, want 0"
+  shows resize "(Readkey was 16)" || fail "resize: no result line after the resize"
+}
+
+# --- Without a terminal: a message, status 1, and not one escape byte ---
+test_not_a_tty() {
+  "$PROGRAM" </dev/null >"$WORK/out" 2>"$WORK/err"
+  local status=$?
+  [ "$status" = 1 ] || fail "stdin not a tty: status $status, want 1"
+  [ ! -s "$WORK/out" ] || fail "stdin not a tty: wrote $(wc -c <"$WORK/out") bytes to stdout"
+  grep -q "not a terminal" "$WORK/err" || fail "stdin not a tty: message '$(cat "$WORK/err")'"
+
+  # Standard input a terminal, standard output a file.
+  local base="$WORK/redirected"
+  tm new-session -d -s redirected -x 80 -y 25 sh -c \
+    '"$1" >"$2.out" 2>"$2.err"; echo $? >"$2.status"; exec sleep 600' sh "$PROGRAM" "$base"
+  until_ok 5 test -s "$base.status" || fail "stdout not a tty: the program did not end"
+  [ "$(cat "$base.status")" = 1 ] || fail "stdout not a tty: status $(cat "$base.status"), want 1"
+  [ ! -s "$base.out" ] || fail "stdout not a tty: wrote $(wc -c <"$base.out") bytes"
+  grep -q "not a terminal" "$base.err" || fail "stdout not a tty: message '$(cat "$base.err")'"
+}
+
+# E2E_CASES picks cases by name (for example E2E_CASES=test_signals); all of them by default.
+for case in ${E2E_CASES:-test_not_a_tty test_fields test_editor test_endings test_signals test_resize}; do
+  "$case"
+done
+
+if [ -s "$WORK/failures" ]; then
+  echo "$(wc -l <"$WORK/failures") failure(s) under TERM=$TERM_TYPE" >&2
+  exit 1
+fi
+echo "all end-to-end checks passed under TERM=$TERM_TYPE"
