@@ -1,7 +1,15 @@
 // The key decoder: the bytes a terminal sends, and the time between them, in; key strings
 // (keys.hpp) out. Pure: it reads no clock and no file; the caller says how much time passed.
+//
+// It understands what xterm and the terminals that follow it, tmux, screen, rxvt and the Linux
+// console send for the cursor and editing keys and F1 to F12, with Shift, Ctrl and Alt, in normal
+// and application cursor-key mode. Each such key comes out as NUL and its PC scan code. An Esc
+// followed quickly by a letter or digit is Alt with that key. Characters beyond ASCII come out as
+// their code page 437 code. Whatever it does not know is dropped whole, so an unknown sequence can
+// never be typed into a field.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,20 +21,42 @@ class KeyDecoder {
   // How long a lone Esc (or the start of a sequence cut off) waits for the bytes that would make
   // it part of a longer key.
   static constexpr int kEscTimeoutMs = 25;
+  // The most bytes held for one key. Longer sequences are unknown ones; they are skipped to their
+  // end without being held.
+  static constexpr std::size_t kMaxHeld = 32;
+
+  // How the terminal encodes characters beyond ASCII.
+  enum class Charset {
+    kUtf8,    // UTF-8: a character of two to four bytes is one key
+    kLatin1,  // one byte per character, bytes 160 to 255 being ISO 8859-1
+  };
+
+  explicit KeyDecoder(Charset charset = Charset::kUtf8) : charset_(charset) {}
 
   // Bytes that arrived `elapsed_ms` after the previous call of Feed or Idle. Appends every key
-  // they complete to `keys`.
+  // they complete to `keys`. When bytes are held and `elapsed_ms` reaches kEscTimeoutMs, what is
+  // held is completed first, as Idle would.
   void Feed(std::string_view bytes, int elapsed_ms, std::vector<std::string>& keys);
   // No byte arrived for `elapsed_ms` since the previous call: completes what is held (a lone Esc,
   // or drops a sequence cut off) once kEscTimeoutMs have passed.
   void Idle(int elapsed_ms, std::vector<std::string>& keys);
   // True while bytes are held for the rest of a key: the caller should wait at most
   // kEscTimeoutMs for more before calling Idle.
-  bool Pending() const { return !held_.empty(); }
+  bool Pending() const { return !held_.empty() || skipping_; }
 
  private:
-  std::string held_;  // bytes of a key not yet complete
-  int held_ms_ = 0;   // time since the first held byte arrived
+  // Adds `elapsed_ms` to the time since the last byte; once that reaches kEscTimeoutMs, completes
+  // what is held.
+  void Age(int elapsed_ms, std::vector<std::string>& keys);
+  // Decodes every key that is complete at the front of held_.
+  void Drain(std::vector<std::string>& keys);
+  // One byte while an over-long sequence is being skipped; false when the byte is not part of it.
+  bool Skip(char byte);
+
+  Charset charset_;
+  std::string held_;       // bytes of a key not yet complete
+  int held_ms_ = 0;        // time since the last byte arrived, while bytes are held
+  bool skipping_ = false;  // inside an over-long control sequence, dropping it up to its end
 };
 
 }  // namespace vellumix

@@ -1,0 +1,567 @@
+// The key decoder. Terminals send the cursor and function keys as control sequences:
+//   CSI = ESC [ , then parameter bytes 0x30-0x3F, intermediate bytes 0x20-0x2F, one final byte
+//         0x40-0x7E (e.g. ESC [ 1 ; 5 D is Ctrl-Left);
+//   SS3 = ESC O , then one final byte (application cursor-key mode, F1 to F4);
+//   ESC [ [ X on the Linux console for F1 to F5;
+//   ESC before any of these, or before a character, for Alt.
+// Sequences are parsed by that grammar, so an unknown one is recognised to its last byte and
+// dropped whole, then looked up in the tables below. A key that the PC keyboard does not have
+// (Ctrl-Shift-Tab, Alt-comma...) is dropped as well.
+//
+// Every byte is matched against the front of the bytes held so far. Held bytes are few (a key is
+// never longer than kMaxHeld), so each byte costs a bounded amount of work and a long paste
+// decodes in linear time.
+#include "vellumix/key_decoder.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "vellumix/cp437.hpp"
+#include "vellumix/keys.hpp"
+
+namespace vellumix {
+namespace {
+
+constexpr char kEscByte = '\x1B';
+constexpr char kCsiIntro = '[';        // ESC [ : control sequence introducer
+constexpr char kSs3Intro = 'O';        // ESC O : single shift 3
+constexpr char kLinuxFnIntro = '[';    // ESC [ [ X : Linux console F1..F5
+constexpr char kParamSeparator = ';';  // between the numbers of a CSI
+constexpr char kRxvtShift = '$';       // rxvt's Shift final; an intermediate byte in the grammar
+constexpr std::uint8_t kNul = 0x00;
+constexpr std::uint8_t kBs = 0x08;
+constexpr std::uint8_t kLf = 0x0A;
+constexpr std::uint8_t kCr = 0x0D;
+constexpr std::uint8_t kDel = 0x7F;
+constexpr std::uint8_t kSpace = 0x20;
+constexpr std::uint8_t kFirstLatin1Char = 0xA0;  // 0x80-0x9F are C1 controls, not characters
+
+bool IsParam(std::uint8_t b) {
+  return b >= 0x30 && b <= 0x3F;
+}
+bool IsIntermediate(std::uint8_t b) {
+  return b >= 0x20 && b <= 0x2F;
+}
+bool IsFinal(std::uint8_t b) {
+  return b >= 0x40 && b <= 0x7E;
+}
+
+// Modifier bits, as xterm counts them: its modifier parameter is 1 + these bits.
+enum Mods : unsigned {
+  kNoMods = 0,
+  kShift = 1,
+  kAlt = 2,
+  kCtrl = 4,
+  kMeta = 8,  // a separate Meta key; the PC has none, so it acts as Alt
+};
+constexpr int kMaxXtermModifier = 16;
+
+// The keys that come as sequences, before modifiers.
+enum class Key : std::uint8_t {
+  kUp,
+  kDown,
+  kRight,
+  kLeft,
+  kHome,
+  kEnd,
+  kPgUp,
+  kPgDn,
+  kInsert,
+  kDelete,
+  kF1,
+  kF2,
+  kF3,
+  kF4,
+  kF5,
+  kF6,
+  kF7,
+  kF8,
+  kF9,
+  kF10,
+  kF11,
+  kF12,
+  kShiftTab,
+};
+
+// Each key's PC scan code alone and with Shift, Ctrl or Alt; 0 where the PC keyboard gives none.
+// In the order of Key. With several modifiers held the PC reports Alt before Ctrl before Shift.
+struct PcCodes {
+  Key key;
+  std::uint8_t plain, shift, ctrl, alt;
+};
+constexpr PcCodes kPcCodes[] = {
+    // Shift leaves the cursor and editing keys as they are.
+    {Key::kUp, scan::kUp, scan::kUp, scan::kCtrlUp, scan::kAltUp},                        // Up
+    {Key::kDown, scan::kDown, scan::kDown, scan::kCtrlDown, scan::kAltDown},              // Down
+    {Key::kRight, scan::kRight, scan::kRight, scan::kCtrlRight, scan::kAltRight},         // Right
+    {Key::kLeft, scan::kLeft, scan::kLeft, scan::kCtrlLeft, scan::kAltLeft},              // Left
+    {Key::kHome, scan::kHome, scan::kHome, scan::kCtrlHome, scan::kAltHome},              // Home
+    {Key::kEnd, scan::kEnd, scan::kEnd, scan::kCtrlEnd, scan::kAltEnd},                   // End
+    {Key::kPgUp, scan::kPgUp, scan::kPgUp, scan::kCtrlPgUp, scan::kAltPgUp},              // PgUp
+    {Key::kPgDn, scan::kPgDn, scan::kPgDn, scan::kCtrlPgDn, scan::kAltPgDn},              // PgDn
+    {Key::kInsert, scan::kInsert, scan::kInsert, scan::kCtrlInsert, scan::kAltInsert},    // Insert
+    {Key::kDelete, scan::kDelete, scan::kDelete, scan::kCtrlDelete, scan::kAltDelete},    // Delete
+    {Key::kF1, scan::kF1 + 0, scan::kShiftF1 + 0, scan::kCtrlF1 + 0, scan::kAltF1 + 0},   // F1
+    {Key::kF2, scan::kF1 + 1, scan::kShiftF1 + 1, scan::kCtrlF1 + 1, scan::kAltF1 + 1},   // F2
+    {Key::kF3, scan::kF1 + 2, scan::kShiftF1 + 2, scan::kCtrlF1 + 2, scan::kAltF1 + 2},   // F3
+    {Key::kF4, scan::kF1 + 3, scan::kShiftF1 + 3, scan::kCtrlF1 + 3, scan::kAltF1 + 3},   // F4
+    {Key::kF5, scan::kF1 + 4, scan::kShiftF1 + 4, scan::kCtrlF1 + 4, scan::kAltF1 + 4},   // F5
+    {Key::kF6, scan::kF1 + 5, scan::kShiftF1 + 5, scan::kCtrlF1 + 5, scan::kAltF1 + 5},   // F6
+    {Key::kF7, scan::kF1 + 6, scan::kShiftF1 + 6, scan::kCtrlF1 + 6, scan::kAltF1 + 6},   // F7
+    {Key::kF8, scan::kF1 + 7, scan::kShiftF1 + 7, scan::kCtrlF1 + 7, scan::kAltF1 + 7},   // F8
+    {Key::kF9, scan::kF1 + 8, scan::kShiftF1 + 8, scan::kCtrlF1 + 8, scan::kAltF1 + 8},   // F9
+    {Key::kF10, scan::kF1 + 9, scan::kShiftF1 + 9, scan::kCtrlF1 + 9, scan::kAltF1 + 9},  // F10
+    {Key::kF11, scan::kF11, scan::kShiftF11, scan::kCtrlF11, scan::kAltF11},              // F11
+    {Key::kF12, scan::kF12, scan::kShiftF12, scan::kCtrlF12, scan::kAltF12},              // F12
+    // Shift-Tab is already shifted; the PC's Ctrl-Tab and Alt-Tab are not Shift-Tab.
+    {Key::kShiftTab, scan::kShiftTab, scan::kShiftTab, 0, 0},  // Shift-Tab
+};
+
+constexpr bool PcCodesInKeyOrder() {
+  for (std::size_t i = 0; i < std::size(kPcCodes); ++i)
+    if (static_cast<std::size_t>(kPcCodes[i].key) != i) return false;
+  return true;
+}
+static_assert(PcCodesInKeyOrder(), "kPcCodes must list the keys in the order of Key");
+
+// Which introducer a row of kLetterFinals answers to.
+enum Intro : unsigned { kCsi = 1, kSs3 = 2, kCsiOrSs3 = kCsi | kSs3 };
+
+// Sequences named by their final letter: CSI X or SS3 X alone, or with xterm's modifier as
+// CSI 1 ; m X (or the older CSI m X, SS3 m X).
+struct LetterFinal {
+  char final;
+  unsigned intros;
+  Key key;
+  unsigned mods;  // modifiers the sequence itself stands for
+};
+constexpr LetterFinal kLetterFinals[] = {
+    {'A', kCsiOrSs3, Key::kUp, kNoMods},     // Up: CSI A normal mode, SS3 A application mode
+    {'B', kCsiOrSs3, Key::kDown, kNoMods},   // Down
+    {'C', kCsiOrSs3, Key::kRight, kNoMods},  // Right
+    {'D', kCsiOrSs3, Key::kLeft, kNoMods},   // Left
+    {'H', kCsiOrSs3, Key::kHome, kNoMods},   // Home (xterm and kin)
+    {'F', kCsiOrSs3, Key::kEnd, kNoMods},    // End (xterm and kin)
+    {'P', kCsiOrSs3, Key::kF1, kNoMods},     // F1: SS3 P, modified CSI 1 ; m P
+    {'Q', kCsiOrSs3, Key::kF2, kNoMods},     // F2: SS3 Q, modified CSI 1 ; m Q
+    {'R', kCsiOrSs3, Key::kF3, kNoMods},     // F3: SS3 R, modified CSI 1 ; m R
+    {'S', kCsiOrSs3, Key::kF4, kNoMods},     // F4: SS3 S, modified CSI 1 ; m S
+    {'Z', kCsi, Key::kShiftTab, kNoMods},    // Shift-Tab: CSI Z
+    {'a', kCsi, Key::kUp, kShift},           // Shift-Up (rxvt): CSI a
+    {'b', kCsi, Key::kDown, kShift},         // Shift-Down (rxvt): CSI b
+    {'c', kCsi, Key::kRight, kShift},        // Shift-Right (rxvt): CSI c
+    {'d', kCsi, Key::kLeft, kShift},         // Shift-Left (rxvt): CSI d
+    {'a', kSs3, Key::kUp, kCtrl},            // Ctrl-Up (rxvt): SS3 a
+    {'b', kSs3, Key::kDown, kCtrl},          // Ctrl-Down (rxvt): SS3 b
+    {'c', kSs3, Key::kRight, kCtrl},         // Ctrl-Right (rxvt): SS3 c
+    {'d', kSs3, Key::kLeft, kCtrl},          // Ctrl-Left (rxvt): SS3 d
+};
+
+// Sequences named by a number: CSI n ~, with xterm's modifier as CSI n ; m ~, or with one of
+// rxvt's modifier finals (kNumberFinals).
+struct NumberedKey {
+  int number;
+  Key key;
+  unsigned mods;  // modifiers the number itself stands for
+};
+constexpr NumberedKey kNumberedKeys[] = {
+    {1, Key::kHome, kNoMods},    // Home: CSI 1 ~ (Linux console, screen, tmux)
+    {2, Key::kInsert, kNoMods},  // Insert: CSI 2 ~
+    {3, Key::kDelete, kNoMods},  // Delete: CSI 3 ~
+    {4, Key::kEnd, kNoMods},     // End: CSI 4 ~ (Linux console, screen, tmux)
+    {5, Key::kPgUp, kNoMods},    // PgUp: CSI 5 ~
+    {6, Key::kPgDn, kNoMods},    // PgDn: CSI 6 ~
+    {7, Key::kHome, kNoMods},    // Home: CSI 7 ~ (rxvt)
+    {8, Key::kEnd, kNoMods},     // End: CSI 8 ~ (rxvt)
+    {11, Key::kF1, kNoMods},     // F1: CSI 11 ~ (rxvt)
+    {12, Key::kF2, kNoMods},     // F2: CSI 12 ~ (rxvt)
+    {13, Key::kF3, kNoMods},     // F3: CSI 13 ~ (rxvt)
+    {14, Key::kF4, kNoMods},     // F4: CSI 14 ~ (rxvt)
+    {15, Key::kF5, kNoMods},     // F5: CSI 15 ~
+    {17, Key::kF6, kNoMods},     // F6: CSI 17 ~
+    {18, Key::kF7, kNoMods},     // F7: CSI 18 ~
+    {19, Key::kF8, kNoMods},     // F8: CSI 19 ~
+    {20, Key::kF9, kNoMods},     // F9: CSI 20 ~
+    {21, Key::kF10, kNoMods},    // F10: CSI 21 ~
+    {23, Key::kF11, kNoMods},    // F11: CSI 23 ~ (also Shift-F1 on rxvt and the Linux console)
+    {24, Key::kF12, kNoMods},    // F12: CSI 24 ~ (also Shift-F2 on rxvt and the Linux console)
+    {25, Key::kF3, kShift},      // Shift-F3: CSI 25 ~ (rxvt, Linux console)
+    {26, Key::kF4, kShift},      // Shift-F4: CSI 26 ~ (rxvt, Linux console)
+    {28, Key::kF5, kShift},      // Shift-F5: CSI 28 ~ (rxvt, Linux console)
+    {29, Key::kF6, kShift},      // Shift-F6: CSI 29 ~ (rxvt, Linux console)
+    {31, Key::kF7, kShift},      // Shift-F7: CSI 31 ~ (rxvt, Linux console)
+    {32, Key::kF8, kShift},      // Shift-F8: CSI 32 ~ (rxvt, Linux console)
+    {33, Key::kF9, kShift},      // Shift-F9: CSI 33 ~ (rxvt, Linux console)
+    {34, Key::kF10, kShift},     // Shift-F10: CSI 34 ~ (rxvt, Linux console)
+};
+
+// The finals that end a numbered sequence, and the modifiers they add.
+struct NumberFinal {
+  char final;
+  unsigned mods;
+};
+constexpr NumberFinal kNumberFinals[] = {
+    {'~', kNoMods},         // CSI n ~ : the key alone, or with xterm's CSI n ; m ~
+    {kRxvtShift, kShift},   // CSI n $ : Shift (rxvt)
+    {'^', kCtrl},           // CSI n ^ : Ctrl (rxvt)
+    {'@', kCtrl | kShift},  // CSI n @ : Ctrl-Shift (rxvt)
+};
+
+// The Linux console's F1 to F5: ESC [ [ X.
+struct LinuxFnKey {
+  char final;
+  Key key;
+};
+constexpr LinuxFnKey kLinuxFnKeys[] = {
+    {'A', Key::kF1},  // F1: ESC [ [ A
+    {'B', Key::kF2},  // F2: ESC [ [ B
+    {'C', Key::kF3},  // F3: ESC [ [ C
+    {'D', Key::kF4},  // F4: ESC [ [ D
+    {'E', Key::kF5},  // F5: ESC [ [ E
+};
+
+// The numeric keypad in application keypad mode: SS3 X stands for an ordinary key.
+struct KeypadKey {
+  char final;
+  std::uint8_t code;
+};
+constexpr KeypadKey kKeypadKeys[] = {
+    {'M', key::kEnter},  // keypad Enter
+    {'X', '='},          // keypad =
+    {'j', '*'},          // keypad *
+    {'k', '+'},          // keypad +
+    {'l', ','},          // keypad ,
+    {'m', '-'},          // keypad -
+    {'n', '.'},          // keypad .
+    {'o', '/'},          // keypad /
+    {'p', '0'},          // keypad 0
+    {'q', '1'},          // keypad 1
+    {'r', '2'},          // keypad 2
+    {'s', '3'},          // keypad 3
+    {'t', '4'},          // keypad 4
+    {'u', '5'},          // keypad 5
+    {'v', '6'},          // keypad 6
+    {'w', '7'},          // keypad 7
+    {'x', '8'},          // keypad 8
+    {'y', '9'},          // keypad 9
+};
+
+// Alt with a letter or digit: the keys of a PC keyboard row have consecutive scan codes.
+struct AltRow {
+  std::string_view keys;
+  std::uint8_t first_scan;
+};
+constexpr AltRow kAltRows[] = {
+    {"qwertyuiop", scan::kAltQ},  // Alt-Q .. Alt-P: top letter row
+    {"asdfghjkl", scan::kAltA},   // Alt-A .. Alt-L: middle letter row
+    {"zxcvbnm", scan::kAltZ},     // Alt-Z .. Alt-M: bottom letter row
+    {"1234567890", scan::kAlt1},  // Alt-1 .. Alt-0: digit row
+    {"-", scan::kAltMinus},       // Alt-minus
+    {"=", scan::kAltEquals},      // Alt-=
+};
+
+// Control bytes that stand for another key code.
+struct ControlKey {
+  std::uint8_t byte;
+  std::uint8_t code;
+};
+constexpr ControlKey kControlKeys[] = {
+    {kCr, key::kEnter},       // Enter: CR
+    {kLf, key::kEnter},       // Enter: LF (some terminals, and pasted text)
+    {kDel, key::kBackspace},  // Backspace: DEL, as most terminals send it
+    {kBs, key::kBackspace},   // Backspace: BS (Ctrl-H, and some terminals)
+};
+
+// The key string of `key` with `mods`, or empty when the PC keyboard has no such key.
+std::string PcKey(Key key, unsigned mods) {
+  const PcCodes& codes = kPcCodes[static_cast<std::size_t>(key)];
+  std::uint8_t code = codes.plain;
+  if (mods & (kAlt | kMeta)) {
+    code = codes.alt;
+  } else if (mods & kCtrl) {
+    code = codes.ctrl;
+  } else if (mods & kShift) {
+    code = codes.shift;
+  }
+  return code == 0 ? std::string() : ExtendedKey(code);
+}
+
+// The key string of a typed character, by Unicode code point; empty when code page 437 has no
+// such character. Glyphs of the control codes (1 to 31 and 127) are dropped too: as keys they
+// would be Enter, Esc, Backspace... rather than the character typed.
+std::string CharKey(char32_t cp) {
+  const int code = UnicodeToCp437(cp);
+  if (code < kSpace || code == kDel) return std::string();
+  return KeyOf(static_cast<std::uint8_t>(code));
+}
+
+// The key string of an ordinary byte below 0x80; empty for NUL, which as a one-byte key would
+// read as the start of an extended key.
+std::string AsciiKey(std::uint8_t b) {
+  if (b == kNul) return std::string();
+  for (const ControlKey& row : kControlKeys)
+    if (row.byte == b) return KeyOf(row.code);
+  return KeyOf(b);
+}
+
+// Alt with the ordinary key `k`: NUL + scan code for a letter or digit, empty for anything else.
+std::string AltKey(const std::string& k) {
+  if (k.size() != 1) return std::string();
+  char c = k[0];
+  if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');  // Alt-Shift-A is Alt-A
+  for (const AltRow& row : kAltRows) {
+    const std::size_t at = row.keys.find(c);
+    if (at != std::string_view::npos)
+      return ExtendedKey(static_cast<std::uint8_t>(row.first_scan + at));
+  }
+  return std::string();
+}
+
+// Xterm's modifier parameter (1 + modifier bits) as bits; false when it is out of range.
+bool XtermMods(int param, unsigned& mods) {
+  if (param < 1 || param > kMaxXtermModifier) return false;
+  mods |= static_cast<unsigned>(param - 1);
+  return true;
+}
+
+// The numbers of a sequence's parameter bytes, split at ';'. An empty number is -1. False when the
+// parameters are not plain numbers (a private marker such as '?', or ':' sub-parameters).
+bool ParseNumbers(std::string_view params, std::vector<int>& numbers) {
+  constexpr int kMaxNumber = 9999;  // past every number a key uses; stops overflow
+  numbers.assign(1, -1);
+  for (const char c : params) {
+    if (c == kParamSeparator) {
+      numbers.push_back(-1);
+    } else if (c >= '0' && c <= '9') {
+      int& n = numbers.back();
+      n = std::min(kMaxNumber, (n < 0 ? 0 : n * 10) + (c - '0'));
+    } else {
+      return false;
+    }
+  }
+  if (params.empty()) numbers.clear();
+  return true;
+}
+
+// The key of a complete sequence: its introducer, parameter bytes and final byte, with `mods`
+// from an Esc before it. Empty when the sequence is unknown.
+std::string SequenceKey(Intro intro, std::string_view params, char final, unsigned mods) {
+  std::vector<int> numbers;
+  if (!ParseNumbers(params, numbers)) return std::string();
+
+  if (intro == kCsi) {
+    for (const NumberFinal& nf : kNumberFinals) {
+      if (nf.final != final) continue;
+      if (numbers.empty() || numbers.size() > 2) return std::string();
+      // Only '~' takes xterm's modifier parameter.
+      if (numbers.size() == 2 && (final != '~' || !XtermMods(numbers[1], mods)))
+        return std::string();
+      for (const NumberedKey& nk : kNumberedKeys)
+        if (nk.number == numbers[0]) return PcKey(nk.key, mods | nk.mods | nf.mods);
+      return std::string();
+    }
+  }
+
+  for (const LetterFinal& lf : kLetterFinals) {
+    if (lf.final != final || !(lf.intros & intro)) continue;
+    // Alone; or the modifier as CSI m X (older terminals); or as CSI 1 ; m X.
+    if (numbers.size() == 1 && numbers[0] > 1 && !XtermMods(numbers[0], mods)) return std::string();
+    if (numbers.size() == 2 &&
+        ((numbers[0] != 1 && numbers[0] != -1) || !XtermMods(numbers[1], mods)))
+      return std::string();
+    if (numbers.size() > 2) return std::string();
+    return PcKey(lf.key, mods | lf.mods);
+  }
+
+  if (intro == kSs3 && numbers.empty() && mods == kNoMods) {
+    for (const KeypadKey& kk : kKeypadKeys)
+      if (kk.final == final) return KeyOf(kk.code);
+  }
+  return std::string();
+}
+
+// What the bytes at the front of the held ones make.
+struct Match {
+  bool complete;       // false: the bytes so far may be the start of a longer key
+  std::size_t length;  // when complete, how many bytes it takes; the rest are decoded afresh
+  std::string key;     // when complete, the key; empty when those bytes are dropped
+};
+Match NeedMore() {
+  return {false, 0, std::string()};
+}
+Match Done(std::size_t length, std::string key) {
+  return {true, length, std::move(key)};
+}
+Match Dropped(std::size_t length) {
+  return {true, length, std::string()};
+}
+
+// s starts with ESC [ (kCsiIntro).
+Match MatchCsi(std::string_view s, unsigned mods) {
+  constexpr std::size_t kBody = 2;
+  if (s.size() == kBody) return NeedMore();
+  if (s[kBody] == kLinuxFnIntro) {
+    constexpr std::size_t kFinalAt = kBody + 1;
+    if (s.size() == kFinalAt) return NeedMore();
+    if (!IsFinal(s[kFinalAt])) return Dropped(kFinalAt);
+    for (const LinuxFnKey& lk : kLinuxFnKeys)
+      if (lk.final == s[kFinalAt]) return Done(kFinalAt + 1, PcKey(lk.key, mods));
+    return Dropped(kFinalAt + 1);
+  }
+
+  std::size_t i = kBody;
+  while (i < s.size() && IsParam(s[i])) ++i;
+  const std::string_view params = s.substr(kBody, i - kBody);
+  // rxvt's CSI n $ ends at '$'; in the grammar '$' is an intermediate byte that a final follows.
+  // A plain number before it tells the two apart (no report that a terminal sends unasked looks
+  // like CSI n $ x).
+  if (i < s.size() && s[i] == kRxvtShift && !params.empty() &&
+      params.find_first_not_of("0123456789") == std::string_view::npos)
+    return Done(i + 1, SequenceKey(kCsi, params, kRxvtShift, mods));
+  const std::size_t intermediates_at = i;
+  while (i < s.size() && IsIntermediate(s[i])) ++i;
+  if (i == s.size()) return NeedMore();
+  // Anything else breaks the sequence off: what came before is dropped, and the byte is read
+  // afresh (an Enter or an Esc typed after a cut-off sequence still counts).
+  if (!IsFinal(s[i])) return Dropped(i);
+  if (i != intermediates_at) return Dropped(i + 1);  // no key uses intermediate bytes
+  return Done(i + 1, SequenceKey(kCsi, params, s[i], mods));
+}
+
+// s starts with ESC O (kSs3Intro). Older terminals put a modifier number before the final.
+Match MatchSs3(std::string_view s, unsigned mods) {
+  constexpr std::size_t kBody = 2;
+  std::size_t i = kBody;
+  while (i < s.size() && IsParam(s[i])) ++i;
+  if (i == s.size()) return NeedMore();
+  if (!IsFinal(s[i])) return Dropped(i);
+  return Done(i + 1, SequenceKey(kSs3, s.substr(kBody, i - kBody), s[i], mods));
+}
+
+Match MatchAt(std::string_view s, KeyDecoder::Charset charset);
+
+// s starts with ESC. `mods` is kAlt when another Esc came before this one.
+Match MatchEsc(std::string_view s, unsigned mods, KeyDecoder::Charset charset) {
+  if (s.size() == 1) return NeedMore();
+  if (s[1] == kCsiIntro) return MatchCsi(s, mods);
+  if (s[1] == kSs3Intro) return MatchSs3(s, mods);
+  // Alt-Esc, when this Esc had one before it: no PC key.
+  if (mods & kAlt) return Dropped(1);
+  if (s[1] == kEscByte) {
+    // Alt before a sequence (rxvt, and xterm's Esc-prefix Meta): ESC ESC [ A is Alt-Up.
+    const Match inner = MatchEsc(s.substr(1), kAlt, charset);
+    return inner.complete ? Done(1 + inner.length, inner.key) : inner;
+  }
+  // Alt with an ordinary key or a character.
+  const Match inner = MatchAt(s.substr(1), charset);
+  return inner.complete ? Done(1 + inner.length, AltKey(inner.key)) : inner;
+}
+
+// s starts with a byte 0x80-0xFF, in UTF-8: a character of two to four bytes.
+Match MatchUtf8(std::string_view s) {
+  const auto lead = static_cast<std::uint8_t>(s[0]);
+  std::size_t length = 0;
+  char32_t cp = 0;
+  // The second byte's range rules out overlong forms, surrogates and code points past U+10FFFF.
+  std::uint8_t second_min = 0x80, second_max = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    cp = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    cp = lead & 0x0F;
+    if (lead == 0xE0) second_min = 0xA0;
+    if (lead == 0xED) second_max = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    cp = lead & 0x07;
+    if (lead == 0xF0) second_min = 0x90;
+    if (lead == 0xF4) second_max = 0x8F;
+  } else {
+    return Dropped(1);  // a continuation byte without its lead, or never valid in UTF-8
+  }
+  for (std::size_t i = 1; i < length; ++i) {
+    if (i == s.size()) return NeedMore();
+    const auto b = static_cast<std::uint8_t>(s[i]);
+    const bool ok = i == 1 ? b >= second_min && b <= second_max : (b & 0xC0) == 0x80;
+    if (!ok) return Dropped(i);  // the character is broken off; b is read afresh
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  return Done(length, CharKey(cp));
+}
+
+Match MatchAt(std::string_view s, KeyDecoder::Charset charset) {
+  const auto b = static_cast<std::uint8_t>(s[0]);
+  if (s[0] == kEscByte) return MatchEsc(s, kNoMods, charset);
+  if (b < 0x80) return Done(1, AsciiKey(b));
+  if (charset == KeyDecoder::Charset::kUtf8) return MatchUtf8(s);
+  return Done(1, b >= kFirstLatin1Char ? CharKey(b) : std::string());
+}
+
+// The key of bytes held when no more came in time: a lone Esc, Alt-Shift-O (its ESC O is also the
+// start of an application-mode key), or nothing: a sequence or character cut off is dropped.
+std::string TimedOutKey(std::string_view held) {
+  const std::string_view kLoneEsc = "\x1B";
+  const std::string_view kAltShiftO = "\x1BO";
+  if (held == kLoneEsc) return KeyOf(key::kEsc);
+  if (held == kAltShiftO) return AltKey(std::string(1, kSs3Intro));
+  return std::string();
+}
+
+}  // namespace
+
+void KeyDecoder::Feed(std::string_view bytes, int elapsed_ms, std::vector<std::string>& keys) {
+  Age(elapsed_ms, keys);
+  for (const char byte : bytes) {
+    if (skipping_ && Skip(byte)) continue;
+    held_ += byte;
+    Drain(keys);
+  }
+  if (!bytes.empty()) held_ms_ = 0;
+}
+
+void KeyDecoder::Idle(int elapsed_ms, std::vector<std::string>& keys) {
+  Age(elapsed_ms, keys);
+}
+
+void KeyDecoder::Age(int elapsed_ms, std::vector<std::string>& keys) {
+  if (!Pending()) return;
+  // Compared before adding, so a huge elapsed_ms cannot overflow.
+  if (elapsed_ms < kEscTimeoutMs - held_ms_) {
+    held_ms_ += std::max(elapsed_ms, 0);
+    return;
+  }
+  if (!held_.empty()) {
+    std::string k = TimedOutKey(held_);
+    if (!k.empty()) keys.push_back(std::move(k));
+  }
+  held_.clear();
+  held_ms_ = 0;
+  skipping_ = false;
+}
+
+void KeyDecoder::Drain(std::vector<std::string>& keys) {
+  while (!held_.empty()) {
+    Match m = MatchAt(held_, charset_);
+    if (!m.complete) {
+      if (held_.size() >= kMaxHeld) {
+        // Too long for any key: an unknown sequence, skipped to its final byte.
+        held_.clear();
+        skipping_ = true;
+      }
+      return;
+    }
+    if (!m.key.empty()) keys.push_back(std::move(m.key));
+    held_.erase(0, m.length);
+  }
+}
+
+bool KeyDecoder::Skip(char byte) {
+  const auto b = static_cast<std::uint8_t>(byte);
+  if (IsParam(b) || IsIntermediate(b)) return true;
+  skipping_ = false;
+  return IsFinal(b);  // the final byte ends the sequence; any other byte is read afresh
+}
+
+}  // namespace vellumix

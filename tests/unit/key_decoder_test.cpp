@@ -1,0 +1,415 @@
+// The key decoder, as tables of {bytes as they arrive, the gaps between them} -> key strings.
+//
+// Every case is run twice: in the chunks given, and again with each chunk cut into single bytes
+// arriving together, which must decode the same. That catches a matcher that loses state or
+// types stray bytes when a read ends mid-key.
+#include "vellumix/key_decoder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "vellumix/cp437.hpp"
+#include "vellumix/keys.hpp"
+
+namespace vellumix {
+namespace {
+
+constexpr int kTimeout = KeyDecoder::kEscTimeoutMs;
+
+// One arrival: bytes `gap_ms` after the previous one; no bytes is a call of Idle.
+struct Step {
+  int gap_ms;
+  std::string bytes;
+};
+Step Now(std::string bytes) {
+  return {0, std::move(bytes)};
+}
+Step After(int gap_ms, std::string bytes) {
+  return {gap_ms, std::move(bytes)};
+}
+Step Wait(int gap_ms) {
+  return {gap_ms, std::string()};
+}
+
+using Keys = std::vector<std::string>;
+
+// Readable expected keys.
+std::string Ext(std::uint8_t scan_code) {
+  return ExtendedKey(scan_code);
+}
+std::string Ch(char c) {
+  return KeyOf(static_cast<std::uint8_t>(c));
+}
+std::string Code(std::uint8_t code) {
+  return KeyOf(code);
+}
+const std::string kEnterKey = KeyOf(key::kEnter);
+const std::string kEscKey = KeyOf(key::kEsc);
+const std::string kBackspaceKey = KeyOf(key::kBackspace);
+const std::string kUpKey = ExtendedKey(scan::kUp);
+const std::string kLeftKey = ExtendedKey(scan::kLeft);
+std::string Fn(int n) {  // F1..F12
+  return ExtendedKey(static_cast<std::uint8_t>(n <= 10 ? scan::kF1 + n - 1 : scan::kF11 + n - 11));
+}
+std::string ShiftFn(int n) {
+  return ExtendedKey(
+      static_cast<std::uint8_t>(n <= 10 ? scan::kShiftF1 + n - 1 : scan::kShiftF11 + n - 11));
+}
+std::string CtrlFn(int n) {
+  return ExtendedKey(
+      static_cast<std::uint8_t>(n <= 10 ? scan::kCtrlF1 + n - 1 : scan::kCtrlF11 + n - 11));
+}
+std::string AltFn(int n) {
+  return ExtendedKey(
+      static_cast<std::uint8_t>(n <= 10 ? scan::kAltF1 + n - 1 : scan::kAltF11 + n - 11));
+}
+// The UTF-8 bytes of a code point, and the key of its code page 437 code.
+std::string Utf8(char32_t cp) {
+  std::string s;
+  AppendUtf8(cp, s);
+  return s;
+}
+std::string Cp437(char32_t cp) {
+  return KeyOf(static_cast<std::uint8_t>(UnicodeToCp437(cp)));
+}
+
+struct Case {
+  const char* name;
+  std::vector<Step> steps;
+  Keys expected;
+};
+
+// Runs the steps, then lets the timeout pass so that whatever is held is completed.
+Keys Decode(const std::vector<Step>& steps, bool bytewise,
+            KeyDecoder::Charset charset = KeyDecoder::Charset::kUtf8) {
+  KeyDecoder d(charset);
+  Keys keys;
+  for (const Step& s : steps) {
+    if (s.bytes.empty()) {
+      d.Idle(s.gap_ms, keys);
+    } else if (!bytewise) {
+      d.Feed(s.bytes, s.gap_ms, keys);
+    } else {
+      for (std::size_t i = 0; i < s.bytes.size(); ++i)
+        d.Feed(s.bytes.substr(i, 1), i == 0 ? s.gap_ms : 0, keys);
+    }
+  }
+  d.Idle(kTimeout, keys);
+  EXPECT_FALSE(d.Pending());
+  return keys;
+}
+
+void Check(const std::vector<Case>& cases,
+           KeyDecoder::Charset charset = KeyDecoder::Charset::kUtf8) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Decode(c.steps, false, charset), c.expected);
+    EXPECT_EQ(Decode(c.steps, true, charset), c.expected) << "fed a byte at a time";
+  }
+}
+
+TEST(KeyDecoder, OrdinaryKeys) {
+  Check({
+      {"printable ASCII", {Now("aZ9 ~")}, {Ch('a'), Ch('Z'), Ch('9'), Ch(' '), Ch('~')}},
+      {"Enter is CR or LF", {Now("\r\n")}, {kEnterKey, kEnterKey}},
+      {"Backspace is DEL or BS", {Now("\x7F\x08")}, {kBackspaceKey, kBackspaceKey}},
+      {"Tab, Ctrl-Y and other controls pass",
+       {Now("\t\x19\x01")},
+       {Code(key::kTab), Code(key::kCtrlY), Code(1)}},
+      {"NUL is no key", {Now(std::string("a\0b", 3))}, {Ch('a'), Ch('b')}},
+  });
+}
+
+TEST(KeyDecoder, XtermAndKin) {
+  Check({
+      {"arrows, normal cursor-key mode",
+       {Now("\x1B[A\x1B[B\x1B[C\x1B[D")},
+       {kUpKey, Ext(scan::kDown), Ext(scan::kRight), kLeftKey}},
+      {"arrows, application cursor-key mode",
+       {Now("\x1BOA\x1BOB\x1BOC\x1BOD")},
+       {kUpKey, Ext(scan::kDown), Ext(scan::kRight), kLeftKey}},
+      {"Home and End, both modes",
+       {Now("\x1B[H\x1B[F\x1BOH\x1BOF")},
+       {Ext(scan::kHome), Ext(scan::kEnd), Ext(scan::kHome), Ext(scan::kEnd)}},
+      {"editing keys",
+       {Now("\x1B[2~\x1B[3~\x1B[5~\x1B[6~")},
+       {Ext(scan::kInsert), Ext(scan::kDelete), Ext(scan::kPgUp), Ext(scan::kPgDn)}},
+      {"F1 to F12",
+       {Now("\x1BOP\x1BOQ\x1BOR\x1BOS\x1B[15~\x1B[17~\x1B[18~\x1B[19~\x1B[20~\x1B[21~\x1B[23~"
+            "\x1B[24~")},
+       {Fn(1), Fn(2), Fn(3), Fn(4), Fn(5), Fn(6), Fn(7), Fn(8), Fn(9), Fn(10), Fn(11), Fn(12)}},
+      {"Ctrl with the cursor keys",
+       {Now("\x1B[1;5D\x1B[1;5C\x1B[1;5A\x1B[1;5B\x1B[1;5H\x1B[1;5F\x1B[5;5~\x1B[6;5~\x1B[2;5~"
+            "\x1B[3;5~")},
+       {Ext(scan::kCtrlLeft), Ext(scan::kCtrlRight), Ext(scan::kCtrlUp), Ext(scan::kCtrlDown),
+        Ext(scan::kCtrlHome), Ext(scan::kCtrlEnd), Ext(scan::kCtrlPgUp), Ext(scan::kCtrlPgDn),
+        Ext(scan::kCtrlInsert), Ext(scan::kCtrlDelete)}},
+      {"Alt with the cursor keys",
+       {Now("\x1B[1;3D\x1B[1;3C\x1B[1;3A\x1B[1;3B\x1B[1;3H\x1B[1;3F\x1B[5;3~\x1B[6;3~\x1B[2;3~"
+            "\x1B[3;3~")},
+       {Ext(scan::kAltLeft), Ext(scan::kAltRight), Ext(scan::kAltUp), Ext(scan::kAltDown),
+        Ext(scan::kAltHome), Ext(scan::kAltEnd), Ext(scan::kAltPgUp), Ext(scan::kAltPgDn),
+        Ext(scan::kAltInsert), Ext(scan::kAltDelete)}},
+      {"Shift with the cursor keys is the plain key",
+       {Now("\x1B[1;2D\x1B[1;2H\x1B[5;2~\x1B[3;2~")},
+       {kLeftKey, Ext(scan::kHome), Ext(scan::kPgUp), Ext(scan::kDelete)}},
+      {"modified F1 to F4 (CSI 1 ; m P..S)",
+       {Now("\x1B[1;2P\x1B[1;5Q\x1B[1;3R\x1B[1;5S")},
+       {ShiftFn(1), CtrlFn(2), AltFn(3), CtrlFn(4)}},
+      {"modified F5 to F12",
+       {Now("\x1B[15;2~\x1B[21;5~\x1B[17;3~\x1B[23;2~\x1B[24;5~\x1B[23;3~\x1B[24;3~")},
+       {ShiftFn(5), CtrlFn(10), AltFn(6), ShiftFn(11), CtrlFn(12), AltFn(11), AltFn(12)}},
+      {"several modifiers: Alt before Ctrl before Shift",
+       {Now("\x1B[1;6D\x1B[1;7D\x1B[1;8D\x1B[15;6~\x1B[1;4P")},
+       {Ext(scan::kCtrlLeft), Ext(scan::kAltLeft), Ext(scan::kAltLeft), CtrlFn(5), AltFn(1)}},
+      {"Meta acts as Alt", {Now("\x1B[1;9A")}, {Ext(scan::kAltUp)}},
+      {"older modifier forms: CSI m X and SS3 m X",
+       {Now("\x1B[5D\x1BO2P\x1BO5A\x1BO1;5C")},
+       {Ext(scan::kCtrlLeft), ShiftFn(1), Ext(scan::kCtrlUp), Ext(scan::kCtrlRight)}},
+      {"Shift-Tab", {Now("\x1B[Z")}, {Ext(scan::kShiftTab)}},
+      {"keys the PC keyboard lacks are dropped", {Now("\x1B[1;5Zx\x1B[1;3Zy")}, {Ch('x'), Ch('y')}},
+      {"application keypad",
+       {Now("\x1BOM\x1BOp\x1BOy\x1BOk")},
+       {kEnterKey, Ch('0'), Ch('9'), Ch('+')}},
+  });
+}
+
+TEST(KeyDecoder, TmuxAndScreen) {
+  Check({
+      {"Home and End as CSI 1 ~ and CSI 4 ~",
+       {Now("\x1B[1~\x1B[4~")},
+       {Ext(scan::kHome), Ext(scan::kEnd)}},
+      {"modified keys passed on in xterm form",
+       {Now("\x1B[1;5D\x1B[1;5C\x1B[6;5~\x1B[1;5F")},
+       {Ext(scan::kCtrlLeft), Ext(scan::kCtrlRight), Ext(scan::kCtrlPgDn), Ext(scan::kCtrlEnd)}},
+      {"Ctrl-Home as CSI 1 ; 5 ~", {Now("\x1B[1;5~")}, {Ext(scan::kCtrlHome)}},
+      {"application mode arrows and F1", {Now("\x1BOA\x1BOD\x1BOP")}, {kUpKey, kLeftKey, Fn(1)}},
+  });
+}
+
+TEST(KeyDecoder, Rxvt) {
+  Check({
+      {"Home, End, F1 to F4",
+       {Now("\x1B[7~\x1B[8~\x1B[11~\x1B[12~\x1B[13~\x1B[14~")},
+       {Ext(scan::kHome), Ext(scan::kEnd), Fn(1), Fn(2), Fn(3), Fn(4)}},
+      {"Shift finals",
+       {Now("\x1B[2$\x1B[7$\x1B[23$\x1B[24$")},
+       {Ext(scan::kInsert), Ext(scan::kHome), ShiftFn(11), ShiftFn(12)}},
+      {"Ctrl finals",
+       {Now("\x1B[5^\x1B[6^\x1B[7^\x1B[8^\x1B[3^\x1B[11^\x1B[21^\x1B[24^")},
+       {Ext(scan::kCtrlPgUp), Ext(scan::kCtrlPgDn), Ext(scan::kCtrlHome), Ext(scan::kCtrlEnd),
+        Ext(scan::kCtrlDelete), CtrlFn(1), CtrlFn(10), CtrlFn(12)}},
+      {"Ctrl-Shift final is Ctrl", {Now("\x1B[23@\x1B[2@")}, {CtrlFn(11), Ext(scan::kCtrlInsert)}},
+      {"Shift-F3 to Shift-F10",
+       {Now("\x1B[25~\x1B[26~\x1B[28~\x1B[29~\x1B[31~\x1B[32~\x1B[33~\x1B[34~")},
+       {ShiftFn(3), ShiftFn(4), ShiftFn(5), ShiftFn(6), ShiftFn(7), ShiftFn(8), ShiftFn(9),
+        ShiftFn(10)}},
+      {"Shift arrows CSI a..d",
+       {Now("\x1B[a\x1B[b\x1B[c\x1B[d")},
+       {kUpKey, Ext(scan::kDown), Ext(scan::kRight), kLeftKey}},
+      {"Ctrl arrows SS3 a..d",
+       {Now("\x1BOa\x1BOb\x1BOc\x1BOd")},
+       {Ext(scan::kCtrlUp), Ext(scan::kCtrlDown), Ext(scan::kCtrlRight), Ext(scan::kCtrlLeft)}},
+      {"Alt as an Esc before the sequence",
+       {Now("\x1B\x1B[A\x1B\x1B[11~\x1B\x1B[6~\x1B\x1BOd\x1B\x1B[3$")},
+       {Ext(scan::kAltUp), AltFn(1), Ext(scan::kAltPgDn), Ext(scan::kAltLeft),
+        Ext(scan::kAltDelete)}},
+  });
+}
+
+TEST(KeyDecoder, LinuxConsole) {
+  Check({
+      {"F1 to F5 as ESC [ [ A..E",
+       {Now("\x1B[[A\x1B[[B\x1B[[C\x1B[[D\x1B[[E")},
+       {Fn(1), Fn(2), Fn(3), Fn(4), Fn(5)}},
+      {"F6, editing keys",
+       {Now("\x1B[17~\x1B[1~\x1B[4~\x1B[2~\x1B[3~")},
+       {Fn(6), Ext(scan::kHome), Ext(scan::kEnd), Ext(scan::kInsert), Ext(scan::kDelete)}},
+      {"Alt-F1 as an Esc before ESC [ [ A", {Now("\x1B\x1B[[A")}, {AltFn(1)}},
+      {"unknown ESC [ [ X is dropped whole", {Now("\x1B[[Zq")}, {Ch('q')}},
+      {"ESC [ [ broken off by a control", {Now("\x1B[[\r")}, {kEnterKey}},
+  });
+}
+
+TEST(KeyDecoder, AltWithLettersAndDigits) {
+  Check({
+      {"letter rows",
+       {Now("\x1Bq\x1Bp\x1B"
+            "a\x1Bl\x1Bz\x1Bm")},
+       {Ext(scan::kAltQ), Ext(scan::kAltQ + 9), Ext(scan::kAltA), Ext(scan::kAltA + 8),
+        Ext(scan::kAltZ), Ext(scan::kAltZ + 6)}},
+      {"Alt-Shift-letter is Alt-letter",
+       {Now("\x1BW\x1BO")},
+       {Ext(scan::kAltQ + 1), Ext(scan::kAltQ + 8)}},
+      {"digits, minus and equals",
+       {Now("\x1B"
+            "1\x1B"
+            "9\x1B"
+            "0\x1B-\x1B=")},
+       {Ext(scan::kAlt1), Ext(scan::kAlt1 + 8), Ext(scan::kAlt1 + 9), Ext(scan::kAltMinus),
+        Ext(scan::kAltEquals)}},
+      {"Alt with anything else is dropped",
+       {Now("\x1B,\x1B\r\x1B\x7F\x1B" + Utf8(U'é') + "x")},
+       {Ch('x')}},
+      {"Alt-Esc is dropped", {Now("\x1B\x1Bx")}, {Ch('x')}},
+      {"Alt-[ is dropped", {Now("\x1B[")}, {}},
+  });
+}
+
+TEST(KeyDecoder, EscTiming) {
+  Check({
+      {"lone Esc once the timeout passes", {Now("\x1B")}, {kEscKey}},
+      {"lone Esc completed by Idle calls adding up",
+       {Now("\x1B"), Wait(10), Wait(10), Wait(kTimeout - 20), After(0, "a")},
+       {kEscKey, Ch('a')}},
+      {"Esc then a letter quickly is Alt",
+       {Now("\x1B"), After(kTimeout - 1, "a")},
+       {Ext(scan::kAltA)}},
+      {"Esc then a letter slowly is Esc and the letter",
+       {Now("\x1B"), After(kTimeout, "a")},
+       {kEscKey, Ch('a')}},
+      {"Esc then Esc slowly", {Now("\x1B"), After(kTimeout, "\x1B")}, {kEscKey, kEscKey}},
+      {"Esc split from its sequence within the timeout",
+       {Now("\x1B"), After(10, "[1;5"), After(10, "D")},
+       {Ext(scan::kCtrlLeft)}},
+      {"time counts from the last byte, not the first",
+       {Now("\x1B"), After(20, "["), After(20, "1"), After(20, "~")},
+       {Ext(scan::kHome)}},
+      {"a key after a slow Esc is read on its own",
+       {Now("\x1B"), After(kTimeout + 5, "\x1B[A")},
+       {kEscKey, kUpKey}},
+      {"Esc before Enter slowly", {Now("\x1B"), After(100, "\r")}, {kEscKey, kEnterKey}},
+  });
+}
+
+TEST(KeyDecoder, LoneEscWaitsNoLongerThanTheTimeout) {
+  KeyDecoder d;
+  Keys keys;
+  d.Feed("\x1B", 0, keys);
+  EXPECT_TRUE(d.Pending());
+  d.Idle(kTimeout - 1, keys);
+  EXPECT_TRUE(keys.empty()) << "Esc reported before the timeout, so Alt keys could not work";
+  EXPECT_TRUE(d.Pending());
+  d.Idle(1, keys);
+  EXPECT_EQ(keys, Keys{kEscKey});
+  EXPECT_FALSE(d.Pending());
+  // A complete key is never held back waiting.
+  d.Feed("a\x1B[A", 0, keys);
+  EXPECT_FALSE(d.Pending());
+  EXPECT_EQ(keys, (Keys{kEscKey, Ch('a'), kUpKey}));
+  // A huge gap neither overflows nor leaves the decoder stuck.
+  d.Feed("\x1B", 0, keys);
+  d.Idle(2147483647, keys);
+  EXPECT_EQ(keys.back(), kEscKey);
+  EXPECT_FALSE(d.Pending());
+}
+
+TEST(KeyDecoder, Utf8) {
+  Check({
+      {"box drawing",
+       {Now(Utf8(U'─') + Utf8(U'│') + Utf8(U'┌') + Utf8(U'╬'))},
+       {Code(196), Code(179), Code(218), Code(206)}},
+      {"accented letters and symbols",
+       {Now(Utf8(U'é') + Utf8(U'ü') + Utf8(U'Ç') + Utf8(U'£') + Utf8(U'α'))},
+       {Code(130), Code(129), Code(128), Code(156), Code(224)}},
+      {"a character split across reads",
+       {Now("\xE2"), After(5, "\x94"), After(5, "\x80")},
+       {Cp437(U'─')}},
+      {"characters outside code page 437 are dropped whole",
+       {Now("a" + Utf8(U'€') + Utf8(U'ж') + Utf8(U'\U0001F600') + "b")},
+       {Ch('a'), Ch('b')}},
+      {"glyphs of control codes are not keys",
+       {Now(Utf8(U'♪') + Utf8(U'←') + Utf8(U'◘') + Utf8(U'☺') + Utf8(U'⌂') + "z")},
+       {Ch('z')}},
+      {"invalid bytes are dropped",
+       {Now("a\x80"
+            "b\xFF"
+            "c\xC0\xAF"
+            "d\xED\xA0\x80"
+            "e\xF5\x80\x80\x80"
+            "f")},
+       {Ch('a'), Ch('b'), Ch('c'), Ch('d'), Ch('e'), Ch('f')}},
+      {"a character broken off keeps the byte that broke it",
+       {Now("\xC3"
+            "a\xE2\x94\x1B[A")},
+       {Ch('a'), kUpKey}},
+      {"a character cut off at the end is dropped", {Now("x\xE2\x94")}, {Ch('x')}},
+  });
+}
+
+TEST(KeyDecoder, Latin1Locale) {
+  Check(
+      {
+          {"bytes 160 to 255 are ISO 8859-1 characters",
+           {Now("\xE9\xFC\xA3\xA0")},
+           {Code(130), Code(129), Code(156), Code(255)}},
+          {"C1 controls and characters outside code page 437 are dropped",
+           {Now("a\x85\x9B\xA9z")},
+           {Ch('a'), Ch('z')}},
+          {"sequences still decode", {Now("\x1B[A\x1Bq")}, {kUpKey, Ext(scan::kAltQ)}},
+      },
+      KeyDecoder::Charset::kLatin1);
+}
+
+TEST(KeyDecoder, UnknownAndBrokenSequences) {
+  const std::string long_params(200, '1');
+  Check({
+      {"bracketed paste markers around text", {Now("\x1B[200~hi\x1B[201~")}, {Ch('h'), Ch('i')}},
+      {"reports and private sequences", {Now("\x1B[?1;2c\x1B[>0;95;0cx")}, {Ch('x')}},
+      {"unknown number or final", {Now("\x1B[99~\x1B[1;5X\x1B[16~\x1BOzq")}, {Ch('q')}},
+      {"modifier out of range", {Now("\x1B[1;99A\x1B[1;0A\x1B[3;5;5~w")}, {Ch('w')}},
+      {"colon sub-parameters", {Now("\x1B[97:65;2uk")}, {Ch('k')}},
+      {"intermediate bytes", {Now("\x1B[2 @\x1B[1!q\x1B[?1$yx")}, {Ch('x')}},
+      {"first parameter of a letter key other than 1", {Now("\x1B[2;5Dx")}, {Ch('x')}},
+      {"broken off by a control byte", {Now("\x1B[1;\rx")}, {kEnterKey, Ch('x')}},
+      {"broken off by a new Esc", {Now("\x1B[1;5\x1B[D")}, {kLeftKey}},
+      {"broken off by a byte beyond ASCII", {Now("\x1B[1" + Utf8(U'é'))}, {Code(130)}},
+      {"SS3 broken off", {Now("\x1BO\r")}, {kEnterKey}},
+      {"cut off at the end", {Now("\x1B[1;5")}, {}},
+      {"cut off, then typing resumes", {Now("\x1B[1;"), Wait(kTimeout), After(1, "5")}, {Ch('5')}},
+      {"Alt-Shift-O alone, though it starts an SS3", {Now("\x1BO")}, {Ext(scan::kAltQ + 8)}},
+      {"over-long sequence skipped to its final", {Now("\x1B[" + long_params + "Az")}, {Ch('z')}},
+      {"over-long sequence split across reads",
+       {Now("\x1B[" + long_params), After(5, long_params), After(5, "~z")},
+       {Ch('z')}},
+      {"over-long sequence broken off by a control",
+       {Now("\x1B[" + long_params + "\r")},
+       {kEnterKey}},
+      {"over-long sequence cut off, then typing resumes",
+       {Now("\x1B[" + long_params), Wait(kTimeout), After(1, "12")},
+       {Ch('1'), Ch('2')}},
+  });
+}
+
+TEST(KeyDecoder, LongPasteDecodesInLinearTime) {
+  // Text, characters beyond ASCII and keys mixed, 100,000 characters and more.
+  const std::string unit = "Name: " + Utf8(U'é') + Utf8(U'─') + "\x1B[1;5D\x1B[200~x\r";
+  const Keys unit_keys = {Ch('N'),   Ch('a'),   Ch('m'),
+                          Ch('e'),   Ch(':'),   Ch(' '),
+                          Code(130), Code(196), Ext(scan::kCtrlLeft),
+                          Ch('x'),   kEnterKey};
+  constexpr int kRepeats = 10000;
+  std::string paste;
+  Keys expected;
+  for (int i = 0; i < kRepeats; ++i) {
+    paste += unit;
+    expected.insert(expected.end(), unit_keys.begin(), unit_keys.end());
+  }
+  ASSERT_GE(paste.size(), 100000u);
+
+  const auto start = std::chrono::steady_clock::now();
+  KeyDecoder d;
+  Keys keys;
+  d.Feed(paste, 0, keys);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(keys, expected);
+  EXPECT_FALSE(d.Pending());
+  // Generous: linear decoding takes a few milliseconds, quadratic takes minutes.
+  EXPECT_LT(took, std::chrono::seconds(2));
+}
+
+}  // namespace
+}  // namespace vellumix
