@@ -70,6 +70,7 @@ constexpr bool AttrBlink(std::uint8_t attr) { return (attr & kBlinkBit) != 0; }
 
 inline constexpr std::uint8_t kDefaultAttr = MakeAttr(7, 0);  // light grey on black
 
+// One character cell: a code page 437 byte and its attribute.
 struct Cell {
   std::uint8_t ch = ' ';
   std::uint8_t attr = kDefaultAttr;
@@ -82,6 +83,8 @@ class Screen {
 
   // --- Operations of the text console (validated; throw ConsoleError) ---
 
+  // Output channel 1: writes go through it and fail with "Bad file name or number" while it is
+  // closed. Opening an open channel, or closing a closed one, does nothing.
   void OpenChannel() { channel_open_ = true; }
   void CloseChannel() { channel_open_ = false; }
   bool ChannelOpen() const { return channel_open_; }
@@ -104,6 +107,7 @@ class Screen {
   // Rings the bell; the cursor and the cells are unchanged.
   void Beep() { ++bells_; }
 
+  // The cursor (row 1-25, column 1-80, shown or hidden) and the attribute of later writes.
   int CursorRow() const { return row_; }
   int CursorColumn() const { return col_; }
   bool CursorVisible() const { return visible_; }
