@@ -1,0 +1,183 @@
+// Micro-benchmarks of the hot paths on the virtual console: one keystroke through EditField for
+// each kind of key, and one renderer update.
+//
+// A keystroke benchmark runs EditField over a long key script that never leaves the field (a
+// cycle of keys repeated, then Enter), refilled before every iteration outside the timing, and
+// reports the time per key (items_per_second inverted: see the "per key" counter). Each cycle
+// is mostly the key being measured, plus at most one key that puts the cursor back where the
+// measured key can go on (Home or End); the cycle is named with the benchmark.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "vellumix/console.hpp"
+#include "vellumix/form.hpp"
+#include "vellumix/keys.hpp"
+#include "vellumix/virtual_console.hpp"
+#ifdef VELLUMIX_BENCH_RENDERER
+#include "vellumix/renderer.hpp"
+#endif
+
+namespace vellumix {
+namespace {
+
+constexpr int kCycles = 400;     // cycles per iteration: a script of about 10,000 keys
+constexpr int kFieldWidth = 25;  // the demonstration's first field
+constexpr std::int16_t kRow = 10;
+constexpr std::int16_t kCol = 12;
+const std::string kPrompt = "Accepts Unedited Input  --> ";
+const std::string kAnyPicture = " ";
+
+std::string Ext(std::uint8_t scan_code) {
+  return ExtendedKey(scan_code);
+}
+
+// The cycle repeated, then Enter to leave the field.
+std::vector<std::string> Script(const std::vector<std::string>& cycle) {
+  std::vector<std::string> keys;
+  keys.reserve(cycle.size() * kCycles + 1);
+  for (int i = 0; i < kCycles; ++i) keys.insert(keys.end(), cycle.begin(), cycle.end());
+  keys.push_back(KeyOf(key::kEnter));
+  return keys;
+}
+
+std::vector<std::string> Repeat(std::string k, int n) {
+  return std::vector<std::string>(n, k);
+}
+
+std::vector<std::string> Then(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// Runs EditField on a half-filled field over `keys` once per iteration.
+void RunField(benchmark::State& state, const std::vector<std::string>& keys) {
+  VirtualConsole vc;
+  FormState fs;
+  OpenScreenChannel();
+  ClearScreen();
+  std::string value = "The quick brown fox      ";
+  for (auto _ : state) {
+    state.PauseTiming();
+    vc.Feed(keys);
+    state.ResumeTiming();
+    EditField(fs, kRow, kCol, kPrompt, value, kAnyPicture);
+    benchmark::DoNotOptimize(value);
+  }
+  if (fs.Readkey % exitcode::kChangeMark != exitcode::kEnter || vc.KeysLeft() != 0)
+    state.SkipWithError("the script left the field before its end");
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(keys.size()));
+  state.counters["per key"] = benchmark::Counter(
+      static_cast<double>(state.iterations() * static_cast<std::int64_t>(keys.size())),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// Overwrite: Home, then characters up to the column before the last (typing into the last
+// column leaves the field).
+void BM_Overwrite(benchmark::State& state) {
+  static const auto keys = Script(Then({Ext(scan::kHome)}, Repeat("x", kFieldWidth - 1)));
+  RunField(state, keys);
+}
+
+// Insert mode (toggled once per cycle and back), Home, characters inserted.
+void BM_Insert(benchmark::State& state) {
+  static const auto keys = Script(Then({Ext(scan::kInsert), Ext(scan::kHome)},
+                                       Then(Repeat("y", kFieldWidth - 2), {Ext(scan::kInsert)})));
+  RunField(state, keys);
+}
+
+// Delete at the cursor, which stays in the first column.
+void BM_Delete(benchmark::State& state) {
+  static const auto keys = Script(Repeat(Ext(scan::kDelete), kFieldWidth));
+  RunField(state, keys);
+}
+
+// End, then Backspace back to the second column (Backspace in the first column leaves).
+void BM_Backspace(benchmark::State& state) {
+  static const auto keys =
+      Script(Then({Ext(scan::kEnd)}, Repeat(KeyOf(key::kBackspace), kFieldWidth - 1)));
+  RunField(state, keys);
+}
+
+// Right and Left in turn.
+void BM_LeftRight(benchmark::State& state) {
+  static const auto keys = Script({Ext(scan::kRight), Ext(scan::kLeft)});
+  RunField(state, keys);
+}
+
+// Ctrl-Y in the middle of the field.
+void BM_ClearToEnd(benchmark::State& state) {
+  static const auto keys = Script(Then(
+      {Ext(scan::kHome)}, Then(Repeat(Ext(scan::kRight), 12), Repeat(KeyOf(key::kCtrlY), 12))));
+  RunField(state, keys);
+}
+
+// A key the field ignores (Tab): the cost of awaiting a key and presenting the screen.
+void BM_IgnoredKey(benchmark::State& state) {
+  static const auto keys = Script({KeyOf(key::kTab)});
+  RunField(state, keys);
+}
+
+BENCHMARK(BM_Overwrite)->Name("EditField/overwrite (Home + 24 chars)");
+BENCHMARK(BM_Insert)->Name("EditField/insert (Ins Home + 23 chars + Ins)");
+BENCHMARK(BM_Delete)->Name("EditField/Delete");
+BENCHMARK(BM_Backspace)->Name("EditField/Backspace (End + 24 BS)");
+BENCHMARK(BM_LeftRight)->Name("EditField/Left-Right");
+BENCHMARK(BM_ClearToEnd)->Name("EditField/Ctrl-Y (Home + 12 Right + 12 Ctrl-Y)");
+BENCHMARK(BM_IgnoredKey)->Name("EditField/ignored key (Tab)");
+
+#ifdef VELLUMIX_BENCH_RENDERER
+// One renderer update after one keystroke's change: a character written into a field and the
+// cursor moved, on a screen the renderer already shows.
+void BM_RenderOneKey(benchmark::State& state) {
+  VirtualConsole vc;
+  OpenScreenChannel();
+  ClearScreen();
+  FormState fs;
+  DeclareField(fs, kRow, kCol, kPrompt, std::string(kFieldWidth, ' '), kAnyPicture);
+  Renderer renderer;
+  std::string out;
+  renderer.Render(ActiveScreen(), 0, out);
+  ActiveScreen().ClearDamage();
+  const int start = kCol + static_cast<int>(kPrompt.size()) + 1;
+  int i = 0;
+  for (auto _ : state) {
+    const int col = start + i % (kFieldWidth - 1);
+    Locate(kRow, col, 1);
+    WriteGlyphs(std::string(1, static_cast<char>('a' + i % 26)));
+    out.clear();
+    renderer.Render(ActiveScreen(), 0, out);
+    ActiveScreen().ClearDamage();
+    benchmark::DoNotOptimize(out);
+    ++i;
+  }
+  state.counters["bytes"] = static_cast<double>(out.size());
+}
+BENCHMARK(BM_RenderOneKey)->Name("Renderer/one character typed");
+
+// A full repaint of a form screen, as after start-up.
+void BM_RenderFull(benchmark::State& state) {
+  VirtualConsole vc;
+  OpenScreenChannel();
+  ClearScreen();
+  FormState fs;
+  for (std::int16_t r = 10; r <= 14; ++r)
+    DeclareField(fs, r, kCol, kPrompt, std::string(kFieldWidth, ' '), kAnyPicture);
+  Renderer renderer;
+  std::string out;
+  for (auto _ : state) {
+    renderer.Invalidate();
+    out.clear();
+    renderer.Render(ActiveScreen(), 0, out);
+    benchmark::DoNotOptimize(out);
+  }
+  state.counters["bytes"] = static_cast<double>(out.size());
+}
+BENCHMARK(BM_RenderFull)->Name("Renderer/full repaint");
+#endif
+
+}  // namespace
+}  // namespace vellumix
+
+BENCHMARK_MAIN();
