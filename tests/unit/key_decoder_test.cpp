@@ -411,5 +411,22 @@ TEST(KeyDecoder, LongPasteDecodesInLinearTime) {
   EXPECT_LT(took, std::chrono::seconds(2));
 }
 
+TEST(KeyDecoder, EndlessSequenceIsNotHeld) {
+  // An unknown sequence of 40,000 parameter bytes arriving a byte at a time. Holding it all and
+  // matching it afresh on every byte would take quadratic time.
+  constexpr int kLength = 40000;
+  const auto start = std::chrono::steady_clock::now();
+  KeyDecoder d;
+  Keys keys;
+  d.Feed("\x1B[", 0, keys);
+  for (int i = 0; i < kLength; ++i) d.Feed(i % 2 ? ";" : "7", 1, keys);
+  EXPECT_TRUE(d.Pending());
+  d.Feed("~a", 1, keys);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(keys, Keys{Ch('a')});
+  EXPECT_FALSE(d.Pending());
+  EXPECT_LT(took, std::chrono::seconds(2));
+}
+
 }  // namespace
 }  // namespace vellumix
