@@ -1,37 +1,55 @@
-// The customer record example: edits one customer's record, then prints the values fetched and
-// how the read ended on the normal terminal.
+// The customer record example: edits one customer's record on the terminal, then, with the
+// terminal given back, prints the values fetched and how the read ended below the last screen.
+//
+// Exit status: 0 when the form was read; 1 when there is no terminal, after a console error
+// (reported on the screen, which stays), or after any other failure (reported on stderr).
 #include <cstdio>
+#include <exception>
+#include <optional>
 
 #include "customer_form.hpp"
 #include "vellumix/console.hpp"
-#include "vellumix/keys.hpp"
-#include "vellumix/virtual_console.hpp"
+#include "vellumix/terminal.hpp"
 
 namespace {
+
+constexpr const char* kProgram = "customer_form";
 
 const customer::CustomerRecord kSample = {
     "4711",    "Dorvane Supplies", "12 Harbour Road", "PORT ELLEN",
     "PE4 2XJ", "5550142",          "Marsh",           "2500",
 };
 
+int Fail(const char* what) {
+  std::fprintf(stderr, "%s: %s\n", kProgram, what);
+  return 1;
+}
+
 }  // namespace
 
 int main() {
   customer::CustomerOutcome outcome;
   {
-    // Until the terminal backend exists the example runs on the virtual console with a short
-    // scripted session, and prints the screen it leaves.
-    vellumix::VirtualConsole vc;
-    vc.Feed({vellumix::ExtendedKey(vellumix::scan::kDown), vellumix::KeyOf(vellumix::key::kCtrlY)});
-    vc.Type("Dorvane & Daughters");
-    vc.Feed({vellumix::ExtendedKey(vellumix::scan::kPgDn)});
+    std::optional<vellumix::TerminalBackend> terminal;
+    try {
+      terminal.emplace();
+    } catch (const std::exception& e) {
+      return Fail(e.what());
+    }
     try {
       outcome = customer::RunCustomerForm(kSample);
     } catch (const vellumix::ConsoleError& e) {
-      return vellumix::ReportError(e);
+      try {
+        return vellumix::ReportError(e);  // the terminal is given back when `terminal` goes
+      } catch (const std::exception& inner) {
+        terminal->Restore();
+        return Fail(inner.what());
+      }
+    } catch (const std::exception& e) {
+      terminal->Restore();
+      return Fail(e.what());
     }
-    std::fputs(vc.ScreenText().c_str(), stdout);
-  }
+  }  // the terminal is given back here, before anything is printed
   std::fputs(customer::Report(outcome).c_str(), stdout);
   return 0;
 }

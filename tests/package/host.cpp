@@ -1,12 +1,14 @@
 // A host program's own check of its form, run headlessly on the virtual console: two fields are
 // declared, keys typed, and the screen, the colours, the cursor and the fetched values compared
-// with what the host expects. Prints what differs and ends with status 1 on any difference.
+// with what the host expects. Then the terminal backend, which run.sh starts without a terminal,
+// must refuse to start. Prints what differs and ends with status 1 on any difference.
 #include <cstdio>
 #include <string>
 
 #include "vellumix/console.hpp"
 #include "vellumix/form.hpp"
 #include "vellumix/keys.hpp"
+#include "vellumix/terminal.hpp"
 #include "vellumix/virtual_console.hpp"
 
 namespace {
@@ -58,6 +60,15 @@ int main() {
   Check(vc.ForeAt(3, 12) == 14 && vc.BackAt(3, 12) == 1, "values in the field colours");
   Check(vc.ForeAt(3, 5) == 7 && vc.BackAt(3, 5) == 0, "prompts in the prompt colours");
   Check(vc.CursorRow() == 4, "the cursor ends in the last field");
+
+  // Standard input is not a terminal here: the backend says so and takes nothing over.
+  bool refused = false;
+  try {
+    TerminalBackend terminal;
+  } catch (const TerminalUnavailable&) {
+    refused = true;
+  }
+  Check(refused, "the terminal backend refuses to start without a terminal");
   if (failures == 0) std::puts("host check passed");
   return failures == 0 ? 0 : 1;
 }

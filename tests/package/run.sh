@@ -43,7 +43,7 @@ configure_and_run() {
     cat "$work/$mode.log"
     exit 1
   }
-  "$work/$mode/host"
+  "$work/$mode/host" </dev/null
 }
 
 configure_and_run package -DCMAKE_PREFIX_PATH="$prefix"
@@ -53,7 +53,7 @@ pc_file=$(find "$prefix" -name vellumix.pc)
 flags=$(PKG_CONFIG_PATH="$(dirname "$pc_file")" pkg-config --cflags --libs vellumix)
 # shellcheck disable=SC2086  # the flags are words
 "$cxx" -std=c++20 "$host_src/host.cpp" -o "$work/host-pc" $flags
-"$work/host-pc"
+"$work/host-pc" </dev/null
 
 configure_and_run subdirectory -DVELLUMIX_SOURCE_DIR="$source_dir"
 configure_and_run fetchcontent -DVELLUMIX_SOURCE_DIR="$source_dir"
