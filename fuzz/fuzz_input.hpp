@@ -38,7 +38,7 @@ class Input {
 
 // An invariant of the code under test failed: say which, and abort so that the fuzzer keeps the
 // input that did it.
-[[noreturn]] inline void Fail(const char* what, const std::string& detail) {
+[[noreturn]] inline void Fail(const char* what, const std::string& detail = {}) {
   std::fprintf(stderr, "invariant broken: %s\n  %s\n", what, detail.c_str());
   std::abort();
 }
