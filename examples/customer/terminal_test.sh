@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# The customer example on a real terminal: runs PROGRAM in a detached tmux pane, edits two fields
+# with send-keys, saves with PgDn, and checks what a person would see: the form left on the
+# screen, the report printed below it once the terminal was given back, the terminal's modes as
+# they were, and exit status 0.
+#
+#   terminal_test.sh PROGRAM
+#
+# Every wait is bounded; the tmux server (on a socket of its own) is killed on the way out.
+# Exit status: 0 passed, 1 failed, 77 tmux is not installed (ctest: skipped).
+set -uo pipefail
+
+[ $# -eq 1 ] || { echo "usage: $0 PROGRAM" >&2; exit 2; }
+command -v tmux >/dev/null || { echo "tmux is not installed: skipped" >&2; exit 77; }
+
+PROGRAM=$(realpath "$1")
+WORK=$(mktemp -d)
+SOCKET="vellumix-customer-$$"
+cleanup() {
+  tmux -L "$SOCKET" kill-server 2>/dev/null
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+export LC_ALL=C.UTF-8
+unset TMUX
+tm() { tmux -L "$SOCKET" -f /dev/null "$@"; }
+
+# The program between two records of the terminal's modes, its exit status kept.
+cat >"$WORK/wrap.sh" <<'WRAP'
+#!/bin/sh
+stty -a >"$2/before"
+"$1"
+echo $? >"$2/status"
+stty -a >"$2/after"
+sleep 60
+WRAP
+chmod +x "$WORK/wrap.sh"
+
+failed=0
+fail() {
+  echo "FAIL: $*" >&2
+  failed=1
+}
+# until_ok SECONDS COMMAND...: COMMAND every 20 ms until it succeeds; false on timeout.
+until_ok() {
+  local tries=$(($1 * 50))
+  shift
+  while ! "$@" 2>/dev/null; do
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || return 1
+    sleep 0.02
+  done
+}
+screen() { tm capture-pane -p -t customer | sed 's/ *$//'; }
+shows() { screen | grep -qF -- "$1"; }
+
+# 40 rows: the 25 of the form and room below it for the report.
+tm new-session -d -s customer -x 80 -y 40 "$WORK/wrap.sh '$PROGRAM' '$WORK'"
+tm set -g status off
+until_ok 5 shows "CUSTOMER RECORD" || fail "the form was not painted"
+
+tm send-keys -t customer Down C-y
+tm send-keys -t customer -l "Dorvane & Daughters"
+tm send-keys -t customer Down Down Down C-y
+tm send-keys -t customer -l "ab1 2cd"
+tm send-keys -t customer NPage
+until_ok 5 test -s "$WORK/status" || fail "the program did not end after PgDn"
+
+out=$(screen)
+expect_line() {
+  grep -qxF -- "$1" <<<"$out" || fail "no line \"$1\" on the screen"
+}
+expect_line "Name          [Dorvane & Daughters     ]"
+expect_line "Postcode      [AB1 2CD ]"
+expect_line "Customer no.  [  4711]"
+expect_line "Read ended by PgDn, changed (Readkey 263)"
+# The form stays on the screen, and the report comes below its 25 rows.
+title_row=$(grep -nF "CUSTOMER RECORD" <<<"$out" | head -n1 | cut -d: -f1)
+report_row=$(grep -nF "Read ended by" <<<"$out" | head -n1 | cut -d: -f1)
+[ "${title_row:-0}" -eq 2 ] || fail "the form's title is not on row 2 (row ${title_row:-none})"
+[ "${report_row:-0}" -gt 25 ] || fail "the report is not below the form (row ${report_row:-none})"
+[ "$(cat "$WORK/status" 2>/dev/null)" = 0 ] || fail "exit status $(cat "$WORK/status" 2>/dev/null)"
+cmp -s "$WORK/before" "$WORK/after" || fail "the terminal's modes were not restored"
+
+[ "$failed" -eq 0 ] && echo "customer example on the terminal: passed"
+exit "$failed"
