@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -130,6 +131,9 @@ struct Session {
   // The fields expected to differ from their starting values, and what they hold.
   std::vector<std::pair<std::string CustomerRecord::*, std::string>> changes;
 };
+
+// Test names carry the session's name rather than its bytes.
+void PrintTo(const Session& s, std::ostream* os) { *os << s.name; }
 
 class CustomerSession : public ::testing::TestWithParam<Session> {};
 
