@@ -133,7 +133,9 @@ struct Session {
 };
 
 // Test names carry the session's name rather than its bytes.
-void PrintTo(const Session& s, std::ostream* os) { *os << s.name; }
+void PrintTo(const Session& s, std::ostream* os) {
+  *os << s.name;
+}
 
 class CustomerSession : public ::testing::TestWithParam<Session> {};
 
