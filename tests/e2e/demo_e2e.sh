@@ -143,6 +143,9 @@ program_pid() {
   tr -d ' \n' <"/proc/$shell_pid/task/$shell_pid/children"
 }
 
+# True when the process has ended (gone, or a zombie not yet reaped).
+ended() { [ ! -e "/proc/$1" ] || grep -q '^State:[[:space:]]*Z' "/proc/$1/status"; }
+
 # The demo's final screen with these field values and result, as left in a terminal of 25 rows:
 # one line has scrolled off the top so that the prompt sits below the last row.
 final_screen() {
@@ -275,6 +278,38 @@ test_signals() {
   status=$(finish sigterm)
   [ "$status" = 143 ] || fail "sigterm: exit status $status, want 143"
   check_restored sigterm
+
+  # The pane closing under the program ends it at once. (End of input alone, with the signals
+  # ignored, is hangup_e2e.py's case: tmux also signals the pane's processes.)
+  tm new-session -d -s hangup -x 80 -y 25 "$PROGRAM"
+  until_ok 5 shows hangup "Numeric Right Justified" || fail "hangup: the form never appeared"
+  pid=$(tm display -p -t hangup '#{pane_pid}')
+  tm kill-session -t hangup
+  until_ok 5 ended "$pid" || fail "hangup: still running after its terminal closed"
+}
+
+# --- Ctrl-Z gives the terminal back; fg takes it again and repaints the whole screen ---
+test_suspend() {
+  local base="$WORK/suspend"
+  tm new-session -d -s suspend -x 80 -y 25 bash --norc --noprofile -i
+  press suspend "=PS1='PROMPT\$ '; '$PROGRAM'" Enter
+  until_ok 5 shows suspend "Numeric Right Justified" || {
+    fail "suspend: the form never appeared"
+    return
+  }
+  press suspend =abc C-z
+  until_ok 5 shows suspend "Stopped" || fail "suspend: Ctrl-Z did not stop the program"
+  # Autowrap is off only while the program has the terminal.
+  [ "$(tm display -p -t suspend '#{wrap_flag}')" = 1 ] || fail "suspend: autowrap left off"
+  press suspend fg Enter
+  until_ok 5 eval '! shows suspend Stopped && shows suspend "Input  --> :abc"' ||
+    fail "suspend: not repainted on resuming: $(screen_of suspend | tr -s '\n' '|')"
+  # Keys arrive one by one again, unechoed: the mode was taken again.
+  press suspend =d Enter Enter Enter Enter Enter "=echo \$? >'$base.status'" Enter
+  until_ok 5 test -s "$base.status" || fail "suspend: the program did not end after resuming"
+  [ "$(cat "$base.status" 2>/dev/null)" = 0 ] || fail "suspend: exit status $(cat "$base.status")"
+  shows suspend "Input  --> :abcd " || fail "suspend: typing after resuming: $(screen_of suspend | grep Input)"
+  shows suspend "(Readkey was 16)" || fail "suspend: no result line after resuming"
 }
 
 # --- A terminal smaller than the screen shows what fits, and all of it once enlarged ---
@@ -311,7 +346,7 @@ test_not_a_tty() {
 }
 
 # E2E_CASES picks cases by name (for example E2E_CASES=test_signals); all of them by default.
-for case in ${E2E_CASES:-test_not_a_tty test_fields test_editor test_endings test_signals test_resize}; do
+for case in ${E2E_CASES:-test_not_a_tty test_fields test_editor test_endings test_signals test_suspend test_resize}; do
   "$case"
 done
 
