@@ -39,7 +39,7 @@ constexpr std::string_view kHelp[] = {
     "Ins  insert or overwrite     Del  delete     Home, End  first, last column",
 };
 
-struct FieldSpec {
+struct FieldLayout {
   std::string CustomerRecord::*member;
   std::int16_t row;
   std::int16_t col;
@@ -49,7 +49,7 @@ struct FieldSpec {
 };
 
 // In the order the fields are visited and fetched: down the left column, then the right one.
-const FieldSpec kFields[] = {
+const FieldLayout kFields[] = {
     {&CustomerRecord::number, 5, kLeftCol, "Customer no. ", 6,
      vellumix::picture::kNumericJustified},
     {&CustomerRecord::name, 7, kLeftCol, "Name         ", 24, " "},
@@ -66,7 +66,7 @@ constexpr std::int16_t kFirstField = 1;
 
 // A value cut or padded with spaces to the field's width; right-aligned for numbers, the way the
 // editor leaves them.
-std::string Fit(const std::string& value, const FieldSpec& f) {
+std::string Fit(const std::string& value, const FieldLayout& f) {
   std::string v = value.substr(0, f.width);
   const std::string pad(f.width - v.size(), ' ');
   return f.picture == vellumix::picture::kNumericJustified ? pad + v : v + pad;
@@ -126,14 +126,14 @@ CustomerOutcome RunCustomerForm(const CustomerRecord& start) {
 
   vellumix::OpenScreenChannel();
   PaintFrame();
-  for (const FieldSpec& f : kFields)
+  for (const FieldLayout& f : kFields)
     vellumix::DeclareField(fs, f.row, f.col, std::string(f.prompt), Fit(start.*f.member, f),
                            std::string(f.picture));
 
   std::int16_t current = kFirstField;
   vellumix::ReadForm(fs, current);
   CustomerOutcome out;
-  for (const FieldSpec& f : kFields) vellumix::FetchValue(fs, out.record.*f.member);
+  for (const FieldLayout& f : kFields) vellumix::FetchValue(fs, out.record.*f.member);
   out.readkey = fs.Readkey;
 
   vellumix::Locate(kEndRow, 1, kHidden);
@@ -153,7 +153,7 @@ std::string ExitInWords(std::int16_t readkey) {
 
 std::string Report(const CustomerOutcome& outcome) {
   std::string out;
-  for (const FieldSpec& f : kFields)
+  for (const FieldLayout& f : kFields)
     out += std::string(f.prompt) + " [" + outcome.record.*f.member + "]\n";
   out += "Read ended by " + ExitInWords(outcome.readkey) + " (Readkey " +
          std::to_string(outcome.readkey) + ")\n";
