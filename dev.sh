@@ -11,7 +11,7 @@ cd "$(dirname "$0")"
 
 BUILD_DIR=${BUILD_DIR:-build}
 # Debian packages the build and the tests need.
-PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev tmux libvterm-dev)
+PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev tmux libvterm-dev python3)
 
 install_missing() {
   local missing=()
