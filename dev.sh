@@ -4,6 +4,7 @@
 #   ./dev.sh demo     install what is missing, build, and start the demonstration
 #   ./dev.sh test     install what is missing, build, and run every test
 #   ./dev.sh build    install what is missing and build
+#   ./dev.sh bench    install what the benchmark needs too, and run it (bench/README.md)
 #
 # Packages come from Debian through apt-get (run as root, or with sudo available).
 set -euo pipefail
@@ -12,6 +13,8 @@ cd "$(dirname "$0")"
 BUILD_DIR=${BUILD_DIR:-build}
 # Debian packages the build and the tests need.
 PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev tmux libvterm-dev python3)
+# Only the benchmark needs these: its peer form, its micro-benchmarks and its script checker.
+BENCH_PACKAGES=(libncurses-dev libbenchmark-dev python3)
 
 install_missing() {
   local missing=()
@@ -46,8 +49,13 @@ case "${1:-}" in
   build)
     build
     ;;
+  bench)
+    PACKAGES+=("${BENCH_PACKAGES[@]}")
+    install_missing
+    exec bench/run.sh
+    ;;
   *)
-    echo "usage: $0 demo|test|build" >&2
+    echo "usage: $0 demo|test|build|bench" >&2
     exit 2
     ;;
 esac

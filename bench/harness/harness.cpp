@@ -29,7 +29,8 @@
 //   bytes per key            bytes the program wrote to the terminal in phase 3, / keys
 //   wall time                from writing the first key to the last output of phase 3
 //   Esc to exit              from writing the last key to the program's end (a pidfd)
-//   whole run CPU, memory    user + system time and ru_maxrss from wait4
+//   whole run CPU            user + system time from wait4
+//   peak memory              VmHWM in /proc/PID/status just before the last key
 //   start-up                 from fork to the output that completed the form on the screen
 //   idle                     clock ticks (utime + stime in /proc/PID/stat) and nanoseconds
 //                            used during phase 2
@@ -245,6 +246,16 @@ std::int64_t ReadCpuNs(pid_t pid) {
   }
   closedir(dir);
   return total;
+}
+
+// The process's peak resident memory in KiB (VmHWM). Not ru_maxrss: Linux carries that across
+// execve, so it would report the harness's own memory, which the forked child started as.
+long ReadPeakKiB(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(f, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  return 0;
 }
 
 // Bytes the child has read through read-like calls.
@@ -509,6 +520,7 @@ RunResult RunOnce(const std::string& path, const Script& script) {
       }
   }
 
+  f["peak memory, KiB"] = static_cast<double>(ReadPeakKiB(s.pid()));
   s.Send(script.keys.back());
   const auto esc = Clock::now();
   if (!s.PumpUntil(kExitTimeoutMs, [&] { return s.exited(); })) {
@@ -520,7 +532,6 @@ RunResult RunOnce(const std::string& path, const Script& script) {
   if (!s.Reap(ru)) r.error = "ended with a failure status";
   f["whole run CPU, ms"] = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e3 +
                            static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e3;
-  f["peak memory, KiB"] = static_cast<double>(ru.ru_maxrss);
   return r;
 }
 

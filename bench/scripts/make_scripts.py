@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the benchmark's key scripts, and checks them.
 
-    make_scripts.py          writes typing.keys, paste.keys, paste2x.keys and startup.keys here
+    make_scripts.py          writes typing.keys, overtype.keys, paste.keys, paste2x.keys and
+                             startup.keys here
     make_scripts.py --check  fails unless the files here are exactly what it would write, and
                              every script stays inside the form and ends with the screen its
                              @expect lines say
@@ -211,19 +212,32 @@ def scripts():
     lines += render_keys(keys) + ["{Esc}"]
     out["typing.keys"] = "\n".join(lines) + "\n"
 
-    for name, runs in (("paste.keys", 5000), ("paste2x.keys", 10000)):
-        total = runs * 20
+    # Runs alternate between two texts, so that every character changes the cell it lands on.
+    for name, pairs in (("paste.keys", 2500), ("paste2x.keys", 5000)):
+        total = pairs * 40
         out[name] = "\n".join([
             "# A paste of %d characters into the first field, arriving at once: runs of 20" %
             total,
             "# characters, each but the last followed by Home, so the read never ends.",
             "@mode burst",
             "@expect 10 40 :ZYXWVUTSRQPONMLKJIHG     :",
-            "@repeat %d" % (runs - 1),
-            "abcdefghijklmnopqrst{Home}",
-            "ZYXWVUTSRQPONMLKJIHG",
+            "@repeat %d" % (pairs - 1),
+            "abcdefghijklmnopqrst{Home}ZYXWVUTSRQPONMLKJIHG{Home}",
+            "abcdefghijklmnopqrst{Home}ZYXWVUTSRQPONMLKJIHG",
             "{Esc}",
         ]) + "\n"
+
+    out["overtype.keys"] = "\n".join([
+        "# Typing in overwrite mode, one key at a time: 400 runs of 24 characters into the first",
+        "# field, each followed by Home (the 25th column would leave the field), the runs",
+        "# alternating between two texts. What one typed character costs on the wire.",
+        "@mode paced",
+        "@expect 10 40 :abcdefghijklmnopqrstuvwx :",
+        "@repeat 199",
+        "abcdefghijklmnopqrstuvwx{Home}ZYXWVUTSRQPONMLKJIHGFEDC{Home}",
+        "abcdefghijklmnopqrstuvwx",
+        "{Esc}",
+    ]) + "\n"
 
     out["startup.keys"] = "\n".join([
         "# Start-up to the first full screen, five idle seconds, then Esc.",
