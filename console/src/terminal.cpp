@@ -11,9 +11,11 @@
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <string_view>
 #include <system_error>
 
@@ -467,6 +469,34 @@ std::string TerminalBackend::WaitKey() {
     if (ready == 0 && decoder_.Pending()) Idle();
     // Input, signals and the stdin's hang-up are all taken at the top of the loop.
   }
+}
+
+int RunOnTerminal(std::string_view program, const std::function<void()>& body) {
+  const auto fail = [program](const char* what) {
+    std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(program.size()), program.data(), what);
+    return 1;
+  };
+  std::optional<TerminalBackend> terminal;
+  try {
+    terminal.emplace();
+  } catch (const std::exception& e) {
+    return fail(e.what());
+  }
+  try {
+    body();
+  } catch (const ConsoleError& e) {
+    try {
+      // The report stays on the screen; the terminal is given back when `terminal` goes.
+      return ReportError(e);
+    } catch (const std::exception& inner) {
+      terminal->Restore();
+      return fail(inner.what());
+    }
+  } catch (const std::exception& e) {
+    terminal->Restore();
+    return fail(e.what());
+  }
+  return 0;
 }
 
 }  // namespace vellumix

@@ -4,8 +4,6 @@
 // Exit status: 0 when the form was read; 1 when there is no terminal, after a console error
 // (reported on the screen, which stays), or after any other failure (reported on stderr).
 #include <cstdio>
-#include <exception>
-#include <optional>
 
 #include "customer_form.hpp"
 #include "vellumix/console.hpp"
@@ -20,36 +18,13 @@ const customer::CustomerRecord kSample = {
     "PE4 2XJ", "5550142",          "Marsh",           "2500",
 };
 
-int Fail(const char* what) {
-  std::fprintf(stderr, "%s: %s\n", kProgram, what);
-  return 1;
-}
-
 }  // namespace
 
 int main() {
   customer::CustomerOutcome outcome;
-  {
-    std::optional<vellumix::TerminalBackend> terminal;
-    try {
-      terminal.emplace();
-    } catch (const std::exception& e) {
-      return Fail(e.what());
-    }
-    try {
-      outcome = customer::RunCustomerForm(kSample);
-    } catch (const vellumix::ConsoleError& e) {
-      try {
-        return vellumix::ReportError(e);  // the terminal is given back when `terminal` goes
-      } catch (const std::exception& inner) {
-        terminal->Restore();
-        return Fail(inner.what());
-      }
-    } catch (const std::exception& e) {
-      terminal->Restore();
-      return Fail(e.what());
-    }
-  }  // the terminal is given back here, before anything is printed
-  std::fputs(customer::Report(outcome).c_str(), stdout);
-  return 0;
+  const int status = vellumix::RunOnTerminal(
+      kProgram, [&outcome] { outcome = customer::RunCustomerForm(kSample); });
+  // The terminal is given back by now: the report goes below the last screen.
+  if (status == 0) std::fputs(customer::Report(outcome).c_str(), stdout);
+  return status;
 }

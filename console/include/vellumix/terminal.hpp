@@ -19,8 +19,10 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vellumix/console.hpp"
@@ -84,5 +86,12 @@ class TerminalBackend : public Backend {
   std::string out_;                   // scratch for the renderer's output
   bool restored_ = false;
 };
+
+// All of a program's main() around its forms: runs `body` with the terminal taken over and
+// returns the exit status for main. 0 when body returned; 1 when there is no terminal (a message
+// on stderr, nothing written to stdout), after a console error (reported on the screen, which
+// stays), or after any other exception (its message on stderr once the terminal is given back).
+// The terminal is given back before it returns, so the program may print below its last screen.
+int RunOnTerminal(std::string_view program, const std::function<void()>& body);
 
 }  // namespace vellumix
