@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang and runs each for a fixed time, all at once.
+#
+#   fuzz/run.sh [seconds] [fuzzer...]     default: 30 seconds, every fuzzer
+#
+# Each fuzzer first replays its committed corpus (fuzz/corpus/NAME) and regression inputs
+# (fuzz/regressions/NAME, inputs that once found a fault), then mutates a scratch copy of the
+# corpus, so the committed seeds stay as they are. Any crash, sanitizer report, broken invariant,
+# hang (over 10 s on one input) or runaway memory fails the run: the exit status is then 1 and the
+# input that did it is kept in $BUILD_DIR/findings/NAME/. The runs' logs, with the number of
+# executions each reached, are in $BUILD_DIR/logs/NAME/.
+#
+# Environment: BUILD_DIR (default build-fuzz), VELLUMIX_WERROR (ON makes warnings errors),
+# FUZZ_WORKERS (processes per fuzzer, default 1).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+SECONDS_EACH=${1:-30}
+shift || true
+BUILD_DIR=${BUILD_DIR:-build-fuzz}
+WORKERS=${FUZZ_WORKERS:-1}
+FUZZERS=("$@")
+[ ${#FUZZERS[@]} -eq 0 ] && FUZZERS=(key_decoder form_read renderer)
+
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_COMPILER=clang++ -DVELLUMIX_FUZZ=ON \
+  -DVELLUMIX_BUILD_TESTS=OFF -DVELLUMIX_BUILD_DEMO=OFF -DVELLUMIX_BUILD_EXAMPLES=OFF \
+  -DVELLUMIX_INSTALL=OFF -DVELLUMIX_WERROR="${VELLUMIX_WERROR:-OFF}" >/dev/null
+cmake --build "$BUILD_DIR" >/dev/null
+
+BUILD_ABS=$(cd "$BUILD_DIR" && pwd)
+LOGS="$BUILD_ABS/logs"
+FINDINGS="$BUILD_ABS/findings"
+
+# One fuzzer: replay, then fuzz. Runs in the background; its status says whether it found
+# anything.
+run_one() {
+  local name=$1 bin="$BUILD_ABS/fuzz/${1}_fuzzer"
+  local work="$BUILD_ABS/corpus/$name" found="$FINDINGS/$name" logs="$LOGS/$name"
+  local opts=(-timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$found/")
+  rm -rf "$work" "$found" "$logs"
+  mkdir -p "$work" "$found" "$logs"
+  cp fuzz/corpus/"$name"/* "$work"/
+  local replay=(fuzz/corpus/"$name"/*)
+  [ -d fuzz/regressions/"$name" ] && replay+=(fuzz/regressions/"$name"/*)
+  "$bin" "${opts[@]}" "${replay[@]}" >"$logs/replay.txt" 2>&1 || return 1
+  # With several workers libFuzzer writes one fuzz-N.log per job into the working directory.
+  (cd "$logs" && "$bin" "${opts[@]}" -max_total_time="$SECONDS_EACH" -jobs="$WORKERS" \
+    -workers="$WORKERS" "$work" >fuzz.log 2>&1)
+}
+
+declare -A pids
+for name in "${FUZZERS[@]}"; do
+  run_one "$name" &
+  pids[$name]=$!
+done
+
+status=0
+for name in "${FUZZERS[@]}"; do
+  if wait "${pids[$name]}" && [ -z "$(ls -A "$FINDINGS/$name")" ]; then
+    runs=$(grep -ho 'stat::number_of_executed_units: [0-9]*' "$LOGS/$name"/*.log |
+      awk '{n += $2} END {print n + 0}')
+    echo "fuzz $name: ok, $runs executions in ${SECONDS_EACH}s with $WORKERS worker(s)"
+  else
+    echo "fuzz $name: FAILED; logs in $LOGS/$name/, inputs in $FINDINGS/$name/" >&2
+    cat "$LOGS/$name"/* 2>/dev/null | grep -v '^#' | tail -n 40 >&2 || true
+    status=1
+  fi
+done
+exit $status
