@@ -5,6 +5,7 @@
 #   ./dev.sh test     install what is missing, build, and run every test
 #   ./dev.sh build    install what is missing and build
 #   ./dev.sh bench    install what the benchmark needs too, and run it (bench/README.md)
+#   ./dev.sh fuzz [S] install clang too, build the fuzz targets and run each for S seconds (30)
 #
 # Packages come from Debian through apt-get (run as root, or with sudo available).
 set -euo pipefail
@@ -15,6 +16,8 @@ BUILD_DIR=${BUILD_DIR:-build}
 PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev tmux libvterm-dev python3)
 # Only the benchmark needs these: its peer form, its micro-benchmarks and its script checker.
 BENCH_PACKAGES=(libncurses-dev libbenchmark-dev python3)
+# Only the fuzz targets need these: clang with its sanitizer and libFuzzer runtimes.
+FUZZ_PACKAGES=(clang libclang-rt-dev)
 
 install_missing() {
   local missing=()
@@ -54,8 +57,14 @@ case "${1:-}" in
     install_missing
     exec bench/run.sh
     ;;
+  fuzz)
+    PACKAGES+=("${FUZZ_PACKAGES[@]}")
+    install_missing
+    shift
+    exec fuzz/run.sh "$@"
+    ;;
   *)
-    echo "usage: $0 demo|test|build|bench" >&2
+    echo "usage: $0 demo|test|build|bench|fuzz" >&2
     exit 2
     ;;
 esac

@@ -7,17 +7,17 @@
 # (fuzz/regressions/NAME, inputs that once found a fault), then mutates a scratch copy of the
 # corpus, so the committed seeds stay as they are. Any crash, sanitizer report, broken invariant,
 # hang (over 10 s on one input) or runaway memory fails the run: the exit status is then 1 and the
-# input that did it is kept in $BUILD_DIR/findings/NAME/. The runs' logs, with the number of
-# executions each reached, are in $BUILD_DIR/logs/NAME/.
+# input that did it is kept in $FUZZ_BUILD_DIR/findings/NAME/. The runs' logs, with the number of
+# executions each reached, are in $FUZZ_BUILD_DIR/logs/NAME/.
 #
-# Environment: BUILD_DIR (default build-fuzz), VELLUMIX_WERROR (ON makes warnings errors),
+# Environment: FUZZ_BUILD_DIR (default build-fuzz), VELLUMIX_WERROR (ON makes warnings errors),
 # FUZZ_WORKERS (processes per fuzzer, default 1).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 SECONDS_EACH=${1:-30}
 shift || true
-BUILD_DIR=${BUILD_DIR:-build-fuzz}
+BUILD_DIR=${FUZZ_BUILD_DIR:-build-fuzz}
 WORKERS=${FUZZ_WORKERS:-1}
 FUZZERS=("$@")
 [ ${#FUZZERS[@]} -eq 0 ] && FUZZERS=(key_decoder form_read renderer)
