@@ -345,7 +345,6 @@ class Session {
     if ((fds[0].revents & POLLOUT) && !to_child_.empty()) {
       const ssize_t w = write(master_, to_child_.data(), to_child_.size());
       if (w > 0) {
-        if (!first_write_) first_write_ = Clock::now();
         bytes_in_ += w;
         to_child_.erase(0, static_cast<std::size_t>(w));
       }
@@ -438,7 +437,6 @@ class Session {
   Clock::time_point start_;
   Clock::time_point last_output_;
   Clock::time_point exit_time_;
-  std::optional<Clock::time_point> first_write_;
   std::optional<Clock::time_point> ready_time_;
   bool exited_ = false;
   bool reaped_ = false;
