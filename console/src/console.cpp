@@ -18,9 +18,8 @@ Console& TheConsole() {
 
 void CheckOnScreen(std::string_view op, int row, int col) {
   if (row < 1 || row > kScreenRows || col < 1 || col > kScreenCols)
-    throw ConsoleError(kIllegalFunctionCall,
-                       std::string(op) + "(" + std::to_string(row) + ", " + std::to_string(col) +
-                           ")");
+    throw ConsoleError(kIllegalFunctionCall, std::string(op) + "(" + std::to_string(row) + ", " +
+                                                 std::to_string(col) + ")");
 }
 
 }  // namespace
@@ -36,26 +35,50 @@ void Detach(Backend& backend) {
   if (c.backend == &backend) c.backend = nullptr;
 }
 
-Screen& ActiveScreen() { return TheConsole().screen; }
+Screen& ActiveScreen() {
+  return TheConsole().screen;
+}
 
-void OpenScreenChannel() { ActiveScreen().OpenChannel(); }
-void CloseChannel() { ActiveScreen().CloseChannel(); }
-void ClearScreen() { ActiveScreen().Clear(); }
-void Locate(int row, int col) { ActiveScreen().Locate(row, col); }
-void Locate(int row, int col, int visibility) { ActiveScreen().Locate(row, col, visibility); }
-void SetColor(int fore, int back) { ActiveScreen().SetColor(fore, back); }
-void WriteText(std::string_view text, bool line_end) { ActiveScreen().WriteText(text, line_end); }
+void OpenScreenChannel() {
+  ActiveScreen().OpenChannel();
+}
+void CloseChannel() {
+  ActiveScreen().CloseChannel();
+}
+void ClearScreen() {
+  ActiveScreen().Clear();
+}
+void Locate(int row, int col) {
+  ActiveScreen().Locate(row, col);
+}
+void Locate(int row, int col, int visibility) {
+  ActiveScreen().Locate(row, col, visibility);
+}
+void SetColor(int fore, int back) {
+  ActiveScreen().SetColor(fore, back);
+}
+void WriteText(std::string_view text, bool line_end) {
+  ActiveScreen().WriteText(text, line_end);
+}
 void WriteGlyphs(std::string_view text) {
   ActiveScreen().WriteText(text, /*line_end=*/false, /*controls=*/false);
 }
-int CursorColumn() { return ActiveScreen().CursorColumn(); }
-int CursorRow() { return ActiveScreen().CursorRow(); }
-int CharAt(int row, int col) { return ActiveScreen().CharAt(row, col); }
+int CursorColumn() {
+  return ActiveScreen().CursorColumn();
+}
+int CursorRow() {
+  return ActiveScreen().CursorRow();
+}
+int CharAt(int row, int col) {
+  return ActiveScreen().CharAt(row, col);
+}
 int CellByte(int row, int col) {
   CheckOnScreen("CellByte", row, col);
   return ActiveScreen().At(row, col).ch;
 }
-void Beep() { ActiveScreen().Beep(); }
+void Beep() {
+  ActiveScreen().Beep();
+}
 
 void Flush() {
   Console& c = TheConsole();
@@ -72,7 +95,7 @@ std::string PollKey() {
 std::string WaitKey() {
   Console& c = TheConsole();
   if (!c.backend) throw NoKeyboard();
-  c.backend->Present(c.screen);
+  if (!c.backend->KeyWaiting()) c.backend->Present(c.screen);
   return c.backend->WaitKey();
 }
 

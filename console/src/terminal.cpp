@@ -359,9 +359,10 @@ void TerminalBackend::WriteAll(const std::string& bytes) {
 
 void TerminalBackend::HandleSignals() {
   if (restored_) return;
-  char drain[64];
-  while (::read(g_tty.wake_read, drain, sizeof drain) > 0) {
-  }
+  // The handlers set their flag before they write to the self-pipe, so with no flag set there is
+  // nothing to take (a byte left in the pipe makes WaitKey's poll wake, and it drains it there).
+  if (!g_tty.resized && !g_tty.resumed) return;
+  DrainWakePipe();
   bool repaint = false;
   if (g_tty.resized) {
     g_tty.resized = 0;
@@ -399,16 +400,19 @@ int TerminalBackend::Elapsed() {
   return static_cast<int>(std::clamp<long long>(ms, 0, kMaxElapsedMs));
 }
 
-bool TerminalBackend::ReadAvailable() {
+bool TerminalBackend::ReadAvailable(bool ready) {
   if (restored_) return false;
   bool any = false;
   char buf[kReadChunk];
   for (int chunk = 0; chunk < kMaxChunksPerRead; ++chunk) {
-    pollfd pfd{kStdin, POLLIN, 0};
-    const int ready = ::poll(&pfd, 1, 0);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) break;
-    if (pfd.revents & POLLNVAL) HangUp();
+    if (!ready) {
+      pollfd pfd{kStdin, POLLIN, 0};
+      const int n_ready = ::poll(&pfd, 1, 0);
+      if (n_ready < 0 && errno == EINTR) continue;
+      if (n_ready <= 0) break;
+      if (pfd.revents & POLLNVAL) HangUp();
+    }
+    ready = false;  // after the first chunk, ask again before reading more
     const ssize_t n = ::read(kStdin, buf, sizeof buf);
     if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
     // End of input (0) or an error such as EIO: the terminal has closed. Ending here, rather than
@@ -422,6 +426,12 @@ bool TerminalBackend::ReadAvailable() {
     if (static_cast<std::size_t>(n) < sizeof buf) break;
   }
   return any;
+}
+
+void TerminalBackend::DrainWakePipe() {
+  char drain[64];
+  while (::read(g_tty.wake_read, drain, sizeof drain) > 0) {
+  }
 }
 
 void TerminalBackend::Idle() {
@@ -444,10 +454,10 @@ std::string TerminalBackend::PollKey() {
 
 std::string TerminalBackend::WaitKey() {
   if (restored_) throw NoKeyboard();
+  // One poll and one read per key typed: poll returns at once when bytes are already waiting.
   for (;;) {
     HandleSignals();
     if (!keys_.empty()) return NextKey();
-    if (ReadAvailable()) continue;
     int timeout_ms = -1;  // nothing held: sleep until a byte or a signal arrives
     if (decoder_.Pending()) {
       // The decoder completes what it holds once kEscTimeoutMs have passed since the last byte.
@@ -464,11 +474,23 @@ std::string TerminalBackend::WaitKey() {
     }
     pollfd fds[2] = {{kStdin, POLLIN, 0}, {g_tty.wake_read, POLLIN, 0}};
     const int ready = ::poll(fds, 2, timeout_ms);
-    if (ready < 0 && errno != EINTR)
+    if (ready < 0) {
+      if (errno == EINTR) continue;
       throw std::system_error(errno, std::generic_category(), "poll");
-    if (ready == 0 && decoder_.Pending()) Idle();
-    // Input, signals and the stdin's hang-up are all taken at the top of the loop.
+    }
+    if (ready == 0) {
+      if (decoder_.Pending()) Idle();
+      continue;
+    }
+    if (fds[1].revents & POLLIN) DrainWakePipe();
+    if (fds[0].revents & POLLNVAL) HangUp();
+    // POLLHUP or POLLERR without data: the read below sees the end and hangs up.
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) ReadAvailable(/*ready=*/true);
   }
+}
+
+bool TerminalBackend::KeyWaiting() const {
+  return !keys_.empty();
 }
 
 int RunOnTerminal(std::string_view program, const std::function<void()>& body) {

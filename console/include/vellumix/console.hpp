@@ -29,6 +29,10 @@ class Backend {
   virtual std::string PollKey() = 0;
   // The next key string, waiting for it without using the processor.
   virtual std::string WaitKey() = 0;
+  // True when a key is already decoded and queued, so that WaitKey returns at once. The console
+  // then leaves the screen's changes for the next wait: a paste is drawn once, when it has been
+  // taken, rather than once per key.
+  virtual bool KeyWaiting() const { return false; }
   // True when a person is at the keyboard and screen (neither is redirected), so that an error
   // report may wait for a key.
   virtual bool Interactive() const { return false; }

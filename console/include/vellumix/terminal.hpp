@@ -61,6 +61,7 @@ class TerminalBackend : public Backend {
   void Present(Screen& screen) override;
   std::string PollKey() override;
   std::string WaitKey() override;
+  bool KeyWaiting() const override;
   bool Interactive() const override { return true; }
 
  private:
@@ -68,8 +69,10 @@ class TerminalBackend : public Backend {
 
   // Resumes and resizes that the signal handlers reported: takes the size again and repaints.
   void HandleSignals();
-  // Reads every byte available now into the decoder. Returns false when nothing was available.
-  bool ReadAvailable();
+  // Reads every byte available now into the decoder; `ready` says poll has just reported input.
+  // Returns false when nothing was available.
+  bool ReadAvailable(bool ready = false);
+  void DrainWakePipe();
   // Milliseconds since the previous Feed or Idle, and restarts that count.
   int Elapsed();
   void Idle();
