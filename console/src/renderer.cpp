@@ -43,10 +43,11 @@ constexpr int kSgrNormalIntensity = 22;
 constexpr int kSgrBlinkOff = 25;
 constexpr int kBrightBit = 8;  // foregrounds 8-15 are the bright forms of 0-7
 
-// Begins every full paint: the default pen, the cursor home and the terminal blank, so that
+// Begins every full paint, after the pen is set: the cursor home and the terminal blank, so that
 // whatever it showed outside the 25 x 80 area (a larger window, text left by a suspended run)
 // does not stay around the screen.
-constexpr std::string_view kClearTerminal = "\x1B[0m\x1B[H\x1B[2J";
+constexpr std::string_view kHomeAndErase = "\x1B[H\x1B[2J";
+constexpr std::string_view kResetPen = "\x1B[0m";
 constexpr std::string_view kShowCursor = "\x1B[?25h";
 constexpr std::string_view kHideCursor = "\x1B[?25l";
 
@@ -203,6 +204,29 @@ int Renderer::MoveTo(int row, int col, std::string* out) {
   return static_cast<int>(best.size());
 }
 
+void Renderer::GoTo(int row, int col, std::string& out) {
+  const int rows = std::min(options_.term_rows, kScreenRows);
+  const int cols = std::min(options_.term_cols, kScreenCols);
+  // The cells rewritten are those from the cursor up to col - 1; col < cols keeps them clear of
+  // the terminal's last column.
+  if (cursor_known_ && pen_known_ && row == row_ && col_ < col && row < rows && col < cols) {
+    const int budget = MoveTo(row, col, nullptr);
+    int bytes = 0;
+    int k = col_;
+    for (; k < col && bytes <= budget; ++k) {
+      const Shown& gap = shown_[row * kScreenCols + k];
+      if (!gap.known || !(PenFor(gap.cell.attr) == pen_)) break;
+      bytes += GlyphBytes(gap.cell.ch);
+    }
+    if (k == col && bytes <= budget) {
+      for (k = col_; k < col; ++k) AppendGlyph(shown_[row * kScreenCols + k].cell.ch, out);
+      col_ = col;
+      return;
+    }
+  }
+  MoveTo(row, col, &out);
+}
+
 void Renderer::Render(const Screen& screen, unsigned bells, std::string& out) {
   const int term_rows = std::max(options_.term_rows, 0);
   const int term_cols = std::max(options_.term_cols, 0);
@@ -210,12 +234,24 @@ void Renderer::Render(const Screen& screen, unsigned bells, std::string& out) {
   const int cols = std::min(term_cols, kScreenCols);
 
   if (repaint_) {
-    out += kClearTerminal;
     repaint_ = false;
+    if (options_.erase_fills_background) {
+      // The pen first: the erase then leaves every cell a blank in the PC's default colours.
+      pen_known_ = false;
+      SetPen(PenFor(kDefaultAttr), out);
+      out += kHomeAndErase;
+      for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c)
+          shown_[r * kScreenCols + c] = Shown{Cell{' ', kDefaultAttr}, true};
+      }
+    } else {
+      out += kResetPen;
+      out += kHomeAndErase;
+      pen_known_ = false;  // the terminal's default pen is none of the PC's colours
+    }
     row_ = 0;
     col_ = 0;
     cursor_known_ = true;
-    pen_known_ = false;  // the terminal's default pen is none of the PC's colours
   }
 
   // A row whose damage bit is clear and whose shadow is complete is taken to be unchanged: the
@@ -227,26 +263,7 @@ void Renderer::Render(const Screen& screen, unsigned bells, std::string& out) {
       const Cell& cell = screen.At(r + 1, c + 1);
       Shown& shown = shown_[r * kScreenCols + c];
       if (shown.known && shown.cell == cell) continue;
-      if (!cursor_known_ || row_ != r || col_ != c) {
-        // Rewriting a few unchanged cells in the pen already set can be shorter than a move.
-        bool filled = false;
-        if (cursor_known_ && row_ == r && col_ < c && pen_known_) {
-          const int budget = MoveTo(r, c, nullptr);
-          int bytes = 0;
-          int k = col_;
-          for (; k < c && bytes <= budget; ++k) {
-            const Shown& gap = shown_[r * kScreenCols + k];
-            if (!gap.known || !(PenFor(gap.cell.attr) == pen_)) break;
-            bytes += GlyphBytes(gap.cell.ch);
-          }
-          if (k == c && bytes <= budget) {
-            for (k = col_; k < c; ++k) AppendGlyph(shown_[r * kScreenCols + k].cell.ch, out);
-            col_ = c;
-            filled = true;
-          }
-        }
-        if (!filled) MoveTo(r, c, &out);
-      }
+      GoTo(r, c, out);
       SetPen(PenFor(cell.attr), out);
       AppendGlyph(cell.ch, out);
       shown = Shown{cell, true};
@@ -266,7 +283,7 @@ void Renderer::Render(const Screen& screen, unsigned bells, std::string& out) {
   if (term_rows > 0 && term_cols > 0) {
     const int row = std::min(screen.CursorRow(), term_rows) - 1;
     const int col = std::min(screen.CursorColumn(), term_cols) - 1;
-    MoveTo(row, col, &out);
+    GoTo(row, col, out);
   }
   const bool visible = screen.CursorVisible();
   if (!visible_known_ || visible != visible_) {

@@ -17,6 +17,7 @@
 #include "vellumix/cp437.hpp"
 #include "vellumix/form.hpp"
 #include "vellumix/screen.hpp"
+#include "vellumix/terminal.hpp"
 #include "vellumix/virtual_console.hpp"
 
 namespace vellumix {
@@ -185,13 +186,21 @@ struct Rig {
   Term term;
 };
 
-RenderOptions Options(bool utf8, bool bright, int rows = kScreenRows, int cols = kScreenCols) {
+RenderOptions Options(bool utf8, bool bright, int rows = kScreenRows, int cols = kScreenCols,
+                      bool erase_fills = false) {
   RenderOptions o;
   o.utf8 = utf8;
   o.bright_colors = bright;
   o.term_rows = rows;
   o.term_cols = cols;
+  o.erase_fills_background = erase_fills;
   return o;
+}
+
+// The same, on a terminal whose erase fills with the current background, as libvterm's does.
+RenderOptions ErasingOptions(bool utf8, bool bright, int rows = kScreenRows,
+                             int cols = kScreenCols) {
+  return Options(utf8, bright, rows, cols, true);
 }
 
 // The screen of the demonstration once its form is painted.
@@ -231,6 +240,10 @@ TEST(Renderer, PaintsTheDemoFormOnEveryKindOfTerminal) {
       {"ASCII", Options(false, true)},
       {"smaller terminal", Options(true, true, 20, 60)},
       {"larger terminal", Options(true, true, 30, 100)},
+      {"erase fills, UTF-8, bright colours", ErasingOptions(true, true)},
+      {"erase fills, ASCII, bright as bold", ErasingOptions(false, false)},
+      {"erase fills, smaller terminal", ErasingOptions(true, true, 20, 60)},
+      {"erase fills, larger terminal", ErasingOptions(true, true, 30, 100)},
   };
   Screen screen = DemoScreen();
   for (const NamedOptions& c : cases) {
@@ -244,6 +257,21 @@ TEST(Renderer, PaintsTheDemoFormOnEveryKindOfTerminal) {
       EXPECT_FALSE(HasHighBytes(out));
     }
   }
+}
+
+TEST(Renderer, CountsErasedCellsAsBlankWhereTheEraseFillsTheBackground) {
+  // The demo's first screen is mostly blank in the default colours: on a terminal that erases
+  // with the current background, those blanks are left to the erase.
+  Screen screen = DemoScreen();
+  std::string out[2];
+  for (bool erase_fills : {false, true}) {
+    Rig rig(Options(true, true, kScreenRows, kScreenCols, erase_fills));
+    Screen copy = screen;
+    out[erase_fills] = rig.Update(copy);
+    ASSERT_TRUE(Shows(rig.term, screen, rig.options)) << "erase fills " << erase_fills;
+  }
+  EXPECT_LT(out[true].size(), 1000u);
+  EXPECT_LT(out[true].size() + 1000, out[false].size());
 }
 
 TEST(Renderer, ShowsEveryGlyphInEveryColour) {
@@ -363,6 +391,13 @@ TEST(Renderer, SendsOnlyWhatChanged) {
   EXPECT_EQ(rig.Update(screen), "y");
   EXPECT_TRUE(Shows(rig.term, screen, rig.options));
 
+  // Typing over the same glyph changes no cell; the cursor one column right is that glyph again.
+  screen.Locate(10, 31);
+  rig.Update(screen);
+  screen.WriteText("x", false, false);
+  EXPECT_EQ(rig.Update(screen), "x");
+  EXPECT_TRUE(Shows(rig.term, screen, rig.options));
+
   // One cell elsewhere: a move there, the glyph, a move back.
   Put(screen, 3, 5, "Z", 15, 0);
   screen.Locate(10, 33);
@@ -395,33 +430,36 @@ TEST(Renderer, LeavesNoPendingWrapAfterTheBottomRightCell) {
 }
 
 TEST(Renderer, ResizeShowsWhatFitsAndTheRestOnceEnlarged) {
-  Rig rig(Options(true, true));
-  Screen screen = DemoScreen();
-  screen.Locate(25, 80, 1);
-  rig.Update(screen);
+  for (bool erase_fills : {false, true}) {
+    SCOPED_TRACE(testing::Message() << "erase fills " << erase_fills);
+    Rig rig(Options(true, true, kScreenRows, kScreenCols, erase_fills));
+    Screen screen = DemoScreen();
+    screen.Locate(25, 80, 1);
+    rig.Update(screen);
 
-  rig.Resize(20, 60);
-  rig.Update(screen);
-  EXPECT_TRUE(Shows(rig.term, screen, rig.options));
+    rig.Resize(20, 60);
+    rig.Update(screen);
+    EXPECT_TRUE(Shows(rig.term, screen, rig.options));
 
-  // Changes outside the small terminal are held back and never scroll or wrap it.
-  Put(screen, 25, 1, "bottom row", 10, 1);
-  Put(screen, 5, 61, "right of the edge", 11, 4);
-  Put(screen, 5, 55, "across", 13, 2);
-  screen.Locate(25, 80);
-  rig.Update(screen);
-  EXPECT_TRUE(Shows(rig.term, screen, rig.options));
-  EXPECT_EQ(rig.term.scrolled_lines, 0u);
+    // Changes outside the small terminal are held back and never scroll or wrap it.
+    Put(screen, 25, 1, "bottom row", 10, 1);
+    Put(screen, 5, 61, "right of the edge", 11, 4);
+    Put(screen, 5, 55, "across", 13, 2);
+    screen.Locate(25, 80);
+    rig.Update(screen);
+    EXPECT_TRUE(Shows(rig.term, screen, rig.options));
+    EXPECT_EQ(rig.term.scrolled_lines, 0u);
 
-  rig.Resize(30, 100);
-  rig.Update(screen);
-  EXPECT_TRUE(Shows(rig.term, screen, rig.options));
+    rig.Resize(30, 100);
+    rig.Update(screen);
+    EXPECT_TRUE(Shows(rig.term, screen, rig.options));
 
-  // Garbage written behind the renderer's back, then an invalidation: a full repaint.
-  rig.term.Feed("\x1B[H\x1B[31;44mgarbage\x1B[28;90Hmore");
-  rig.renderer.Invalidate();
-  rig.Update(screen);
-  EXPECT_TRUE(Shows(rig.term, screen, rig.options));
+    // Garbage written behind the renderer's back, then an invalidation: a full repaint.
+    rig.term.Feed("\x1B[H\x1B[31;44mgarbage\x1B[28;90Hmore");
+    rig.renderer.Invalidate();
+    rig.Update(screen);
+    EXPECT_TRUE(Shows(rig.term, screen, rig.options));
+  }
 }
 
 TEST(Renderer, RandomUpdatesKeepTheTerminalInStep) {
@@ -432,6 +470,8 @@ TEST(Renderer, RandomUpdatesKeepTheTerminalInStep) {
       {"25x80 ASCII bold", Options(false, false)},
       {"24x80 UTF-8 bold", Options(true, false, 24, 80)},
       {"25x79 UTF-8 bright", Options(true, true, 25, 79)},
+      {"25x80 UTF-8 bright, erase fills", ErasingOptions(true, true)},
+      {"24x79 ASCII bold, erase fills", ErasingOptions(false, false, 24, 79)},
   };
   for (const NamedOptions& c : cases) {
     SCOPED_TRACE(c.name);
@@ -468,6 +508,69 @@ TEST(Renderer, RandomUpdatesKeepTheTerminalInStep) {
     }
     EXPECT_EQ(rig.term.bells, bells);
     EXPECT_EQ(rig.term.scrolled_lines, 0u);
+  }
+}
+
+TEST(Renderer, MovesTheCursorRightByRewritingCellsInThePenSet) {
+  // Row 5 holds "abc" in the default colours, "def" in yellow on blue, then a double line; the
+  // pen left set is the default one. Moving the cursor right costs the cells in between where
+  // they are in that pen and no longer than a move, and the move otherwise.
+  const struct {
+    const char* name;
+    int from;
+    int to;
+    std::string_view want;
+  } cases[] = {
+      {"one cell", 1, 2, "a"},
+      {"three cells, shorter than a move", 1, 4, "abc"},
+      {"a cell in another pen", 4, 5, "\x1B[C"},
+      {"across another pen", 1, 7, "\x1B[6C"},
+      {"a glyph as long as the move", 10, 11, "\xE2\x95\x90"},
+      {"more bytes than the move", 10, 13, "\x1B[3C"},
+  };
+  Screen screen = OpenScreen();
+  Put(screen, 5, 1, "abc");
+  Put(screen, 5, 4, "def", 14, 1);
+  Put(screen, 5, 7, "   \xCD\xCD\xCD");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig(Options(true, true));
+    Screen copy = screen;
+    copy.Locate(5, c.from);
+    rig.Update(copy);
+    copy.Locate(5, c.to);
+    EXPECT_EQ(rig.Update(copy), c.want);
+    EXPECT_TRUE(Shows(rig.term, copy, rig.options));
+  }
+}
+
+TEST(OptionsFor, ErasesWithTheBackgroundOnlyWhereTheTerminalIsKnownToFillWithIt) {
+  const struct {
+    const char* term;
+    bool erase_fills;
+  } cases[] = {
+      {"xterm", true},
+      {"xterm-256color", true},
+      {"tmux-256color", true},
+      {"linux", true},
+      {"vte-256color", true},
+      {"gnome-256color", true},
+      {"konsole", true},
+      {"alacritty", true},
+      {"rxvt-unicode", true},
+      {"st-256color", true},
+      {"screen", false},
+      {"screen-256color", false},
+      {"screen.xterm-256color", false},
+      {"xterm-kitty", false},
+      {"xtermish", false},
+      {"dumb", false},
+      {"", false},
+      {nullptr, false},
+  };
+  for (const auto& c : cases) {
+    const RenderOptions o = OptionsFor("UTF-8", c.term, 25, 80);
+    EXPECT_EQ(o.erase_fills_background, c.erase_fills) << (c.term ? c.term : "TERM unset");
   }
 }
 

@@ -14,6 +14,11 @@ namespace vellumix {
 struct RenderOptions {
   bool utf8 = true;           // glyphs as UTF-8; otherwise as ASCII stand-ins
   bool bright_colors = true;  // bright foregrounds as SGR 90-97; otherwise as bold
+  // The terminal fills the cells it erases with the current background colour. A repaint then
+  // sets the PC's default colours before it erases, and counts every erased cell as a blank in
+  // them, so that blank cells of the model cost nothing. Off where the terminal erases with its
+  // own default colours, which are not known to be the PC's.
+  bool erase_fills_background = false;
   int term_rows = kScreenRows;
   int term_cols = kScreenCols;
 };
@@ -63,14 +68,22 @@ class Renderer {
   // Moves the terminal's cursor to (row, col), 0-based, by the shortest sequence known to be
   // exact from where it is; `out` may be null to only learn the sequence's length.
   int MoveTo(int row, int col, std::string* out);
+  // Brings the cursor to (row, col), 0-based: when it is on that row to the left, by writing
+  // again the cells in between as the shadow has them, if every one is known and drawn in the
+  // current pen and that costs no more bytes than MoveTo; otherwise by MoveTo. The terminal
+  // shows the same afterwards either way. Never writes into the terminal's last column, so the
+  // cursor ends exactly at (row, col) with no pending wrap.
+  void GoTo(int row, int col, std::string& out);
   void Forget();
 
   RenderOptions options_;
   // The shadow of the 25 x 80 model as the terminal shows it; cells outside the terminal are
   // never known.
   std::array<Shown, kScreenRows * kScreenCols> shown_{};
-  std::uint32_t unknown_rows_ = 0;  // rows holding a cell that is not known: compare them
-  bool repaint_ = true;             // clear the terminal before the next paint
+  // Rows to compare whatever their damage: since a repaint they hold cells that are not known,
+  // or that are known only as erased and may differ from the model.
+  std::uint32_t unknown_rows_ = 0;
+  bool repaint_ = true;  // clear the terminal before the next paint
   // The terminal's cursor, 0-based; not known at start, after a resize and after a write into
   // the last column (where a terminal with autowrap holds a pending wrap).
   int row_ = 0;

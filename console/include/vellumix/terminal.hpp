@@ -44,7 +44,11 @@ class TerminalUnavailable : public std::runtime_error {
 // or null when it is unset. UTF-8 glyphs exactly when the codeset is UTF-8. Bright foregrounds as
 // bright colours everywhere except on the Linux console (TERM=linux), whose sixteen-colour
 // support is by bold; a terminal that lacks bright colours ignores the codes and shows the base
-// colour, which is a smaller loss than bold where bright colours exist.
+// colour, which is a smaller loss than bold where bright colours exist. Erased cells counted as
+// filled with the current background for the terminals known to do so: xterm, tmux, the Linux
+// console, VTE terminals, konsole, alacritty, rxvt, PuTTY and st. Not for screen, which erases
+// with the terminal's default colours unless told otherwise, nor kitty, whose terminal
+// description does not claim it, nor any other name: there the renderer writes the blanks.
 RenderOptions OptionsFor(const char* codeset, const char* term, int term_rows, int term_cols);
 
 class TerminalBackend : public Backend {
