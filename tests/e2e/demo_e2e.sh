@@ -186,8 +186,10 @@ test_fields() {
   got=$(screen_of fields)
   [ "$got" = "$want" ] || fail "fields: final screen differs:"$'\n'"$(diff <(echo "$want") <(echo "$got"))"
   check_restored fields
-  # The values in the field colour (bright white), the prompts in light grey.
-  tm capture-pane -p -e -t fields | grep -qE $'Accepts Alpha Only      --> :\x1B\\[(97|1;37|37;1)mabc_\\[' ||
+  # The values in the field colour (bright white), the prompts in light grey. Blanks left to
+  # the terminal's erase carry its own foreground, so colour changes may fall between words.
+  tm capture-pane -p -e -t fields |
+    grep -qE $'Accepts Alpha Only( |\x1B\\[[0-9;]*m)*--> :\x1B\\[(97|1;37|37;1)mabc_\\[' ||
     fail "fields: the value is not shown in bright white"
 }
 
