@@ -58,7 +58,10 @@ done
 status=0
 for name in "${FUZZERS[@]}"; do
   if wait "${pids[$name]}" && [ -z "$(ls -A "$FINDINGS/$name")" ]; then
-    runs=$(grep -ho 'stat::number_of_executed_units: [0-9]*' "$LOGS/$name"/*.log |
+    # With several workers each job has its log and the main log repeats them: count the jobs'.
+    job_logs=("$LOGS/$name"/fuzz-*.log)
+    [ -e "${job_logs[0]}" ] || job_logs=("$LOGS/$name/fuzz.log")
+    runs=$(grep -ho 'stat::number_of_executed_units: [0-9]*' "${job_logs[@]}" |
       awk '{n += $2} END {print n + 0}')
     echo "fuzz $name: ok, $runs executions in ${SECONDS_EACH}s with $WORKERS worker(s)"
   else
