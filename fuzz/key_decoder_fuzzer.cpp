@@ -1,11 +1,14 @@
 // Fuzz target: the key decoder, fed arbitrary bytes with arbitrary gaps between them.
 //
 // The input, read front to back:
-//   flags   bit 0: Latin-1 instead of UTF-8
+//   flags   bit 0: Latin-1 instead of UTF-8; bit 1: sequences mode (below)
 //   then    steps of a control byte c and a gap byte g: with c % 4 below 3, the next
 //           1 + (c >> 2) % 16 bytes arrive g % 64 ms after the previous step; with c % 4 == 3,
 //           g % 64 ms pass with no byte
-// The input ends with a wait of the full Esc timeout.
+// The input ends with a wait of the full Esc timeout. In sequences mode the rest of the input
+// instead builds printable characters and control sequences of the terminal grammar (ESC [,
+// parameters, intermediates, final; with an Esc before it for Alt; ESC [ [ X), all arriving at
+// once (see RunSequences).
 //
 // Checked:
 //   - every key is well formed: one byte other than NUL, or NUL and one byte;
@@ -13,7 +16,8 @@
 //   - once the Esc timeout has passed with no byte, nothing is held any more, and at the end
 //     nothing is;
 //   - how the bytes of one arrival are split into reads makes no difference: the same steps,
-//     each arrival fed a byte at a time with no time between its bytes, give the same keys.
+//     each arrival fed a byte at a time with no time between its bytes, give the same keys;
+//   - in sequences mode, the printable keys are exactly the printable characters typed.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -71,9 +75,68 @@ std::vector<std::string> Decode(KeyDecoder::Charset charset, const std::vector<S
   return keys;
 }
 
+// The parameter, intermediate and final bytes of a control sequence, appended to `out`. Never a
+// first intermediate '$' after the numbers (rxvt's Shift keys end there) nor a final '[' right
+// after the introducer (the Linux console's F1 to F5 begin so): those read differently by design.
+void SequenceBody(Input& in, std::string& out) {
+  constexpr char kRxvtShift = '$';
+  constexpr int kLongParams = 40;  // longer than any key, so the sequence is skipped, not held
+  const std::uint8_t shape = in.Byte();
+  const int params = (shape & 0x80) != 0 ? kLongParams : shape % 8;
+  const int intermediates = (shape >> 3) % 3;
+  for (int i = 0; i < params; ++i) out += static_cast<char>(0x30 + in.Byte() % 16);
+  for (int i = 0; i < intermediates; ++i) {
+    const char b = static_cast<char>(0x20 + in.Byte() % 16);
+    out += (i == 0 && b == kRxvtShift) ? ' ' : b;
+  }
+  const char final = static_cast<char>(0x40 + in.Byte() % 63);
+  out += (final == '[' && params == 0 && intermediates == 0) ? '~' : final;
+}
+
+// Printable characters and control sequences, known keys or not, mixed: the printable keys that
+// come out are exactly the characters typed, in order, so no part of a sequence is ever typed.
+void RunSequences(Input& in, KeyDecoder::Charset charset) {
+  constexpr std::size_t kMaxStream = 4096;
+  std::string stream;
+  std::string typed;
+  while (!in.Empty() && stream.size() < kMaxStream) {
+    switch (in.Byte() % 4) {
+      case 0: {
+        const char c = static_cast<char>(' ' + in.Byte() % 95);
+        stream += c;
+        typed += c;
+        break;
+      }
+      case 1:
+        stream += "\x1B[";
+        SequenceBody(in, stream);
+        break;
+      case 2:
+        stream += "\x1B\x1B[";  // Alt before a sequence
+        SequenceBody(in, stream);
+        break;
+      default:
+        stream += "\x1B[[";  // the Linux console's function keys
+        stream += static_cast<char>(0x40 + in.Byte() % 63);
+        break;
+    }
+  }
+  const std::vector<Step> steps = {Step{false, 0, stream}};
+  for (bool bytewise : {false, true}) {
+    std::string printable;
+    for (const std::string& k : Decode(charset, steps, bytewise))
+      if (k.size() == 1 && k[0] >= ' ' && k[0] <= '~') printable += k;
+    if (printable != typed)
+      Fail("no part of a control sequence is typed", "typed \"" + Escaped(typed) +
+                                                         "\" came out \"" + Escaped(printable) +
+                                                         "\" from " + Escaped(stream));
+  }
+}
+
 void Run(Input& in) {
-  const auto charset =
-      (in.Byte() & 1) != 0 ? KeyDecoder::Charset::kLatin1 : KeyDecoder::Charset::kUtf8;
+  const std::uint8_t flags = in.Byte();
+  const auto charset = (flags & 1) != 0 ? KeyDecoder::Charset::kLatin1 : KeyDecoder::Charset::kUtf8;
+  if ((flags & 2) != 0) return RunSequences(in, charset);
   std::vector<Step> steps;
   while (!in.Empty() && steps.size() < kMaxSteps) {
     const std::uint8_t c = in.Byte();
