@@ -1,7 +1,8 @@
 // Fuzz target: the renderer, fed arbitrary screen content, terminal sizes and invalidations.
 //
-// The input is a list of operations on a screen model (writes of any bytes in any colours, with
-// or without console controls, cursor moves, clears), renders with bells, resizes and
+// The input (after a flags byte: UTF-8 off, bright colours off, the terminal's size, erase filling
+// with the background) is a list of operations on a screen model (writes of any bytes in any
+// colours, with or without console controls, cursor moves, clears), renders with bells, resizes and
 // invalidations. Every render's output goes into a small model of a terminal that knows exactly
 // the sequences the renderer makes: ESC [ ... followed by m, A, B, C, D, H or J, ESC [ ? 25 h or l,
 // CR, BEL, and glyphs. After each render:
@@ -56,6 +57,8 @@ struct TermCell {
 // the checker, so left out of the coverage the fuzzer steers by.
 class Terminal {
  public:
+  // On, an erase fills with the current pen (its background); off, with the default colours.
+  void SetEraseFillsBackground(bool on) { erase_fills_background_ = on; }
   VELLUMIX_FUZZ_NO_COVERAGE void Resize(int rows, int cols) {
     rows_ = rows;
     cols_ = cols;
@@ -230,7 +233,8 @@ class Terminal {
       }
       case 'J':
         if (params.size() != 1 || params[0] != 2) bad("erase other than the whole display");
-        std::fill(cells_.begin(), cells_.end(), TermCell{' ', pen_});
+        std::fill(cells_.begin(), cells_.end(),
+                  TermCell{' ', erase_fills_background_ ? pen_ : Pen{}});
         break;
       default:
         bad("unknown final byte");
@@ -274,6 +278,7 @@ class Terminal {
   bool wrap_pending_ = false;
   bool visible_ = true;
   bool visibility_known_ = false;
+  bool erase_fills_background_ = false;
 };
 
 // What a cell must look like on the terminal.
@@ -299,6 +304,8 @@ class Session {
     const std::uint8_t flags = in.Byte();
     options_.utf8 = (flags & 1) == 0;
     options_.bright_colors = (flags & 2) == 0;
+    options_.erase_fills_background = (flags & 8) != 0;
+    term_.SetEraseFillsBackground(options_.erase_fills_background);
     if (flags & 4) {
       options_.term_rows = TermRows(in.Byte());
       options_.term_cols = TermCols(in.Byte());
