@@ -11,19 +11,10 @@
 set -uo pipefail
 
 [ $# -eq 1 ] || { echo "usage: $0 PROGRAM" >&2; exit 2; }
-command -v tmux >/dev/null || { echo "tmux is not installed: skipped" >&2; exit 77; }
+source "$(dirname "$0")/../../tests/e2e/tmux_lib.sh"
 
 PROGRAM=$(realpath "$1")
-WORK=$(mktemp -d)
-SOCKET="vellumix-customer-$$"
-cleanup() {
-  tmux -L "$SOCKET" kill-server 2>/dev/null
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-export LC_ALL=C.UTF-8
-unset TMUX
+tmux_work customer
 tm() { tmux -L "$SOCKET" -f /dev/null "$@"; }
 
 # The program between two records of the terminal's modes, its exit status kept.
@@ -41,16 +32,6 @@ failed=0
 fail() {
   echo "FAIL: $*" >&2
   failed=1
-}
-# until_ok SECONDS COMMAND...: COMMAND every 20 ms until it succeeds; false on timeout.
-until_ok() {
-  local tries=$(($1 * 50))
-  shift
-  while ! "$@" 2>/dev/null; do
-    tries=$((tries - 1))
-    [ "$tries" -gt 0 ] || return 1
-    sleep 0.02
-  done
 }
 screen() { tm capture-pane -p -t customer | sed 's/ *$//'; }
 shows() { screen | grep -qF -- "$1"; }

@@ -17,21 +17,11 @@ if [ $# -ne 2 ]; then
   echo "usage: $0 PROGRAM TERM" >&2
   exit 2
 fi
-if ! command -v tmux >/dev/null; then
-  echo "tmux is not installed: end-to-end tests skipped" >&2
-  exit 77
-fi
+source "$(dirname "$0")/tmux_lib.sh"
 
 PROGRAM=$(realpath "$1")
 TERM_TYPE=$2
-WORK=$(mktemp -d)
-SOCKET="vellumix-e2e-$$-$TERM_TYPE"
-
-cleanup() {
-  tmux -L "$SOCKET" kill-server 2>/dev/null
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+tmux_work "e2e-$TERM_TYPE"
 
 cat >"$WORK/tmux.conf" <<EOF
 set -g default-terminal "$TERM_TYPE"
@@ -39,9 +29,6 @@ set -g history-limit 0
 set -g status off
 EOF
 
-# The panes' locale: UTF-8, as on most desktops today.
-export LC_ALL=C.UTF-8
-unset TMUX
 
 tm() { tmux -L "$SOCKET" -f "$WORK/tmux.conf" "$@"; }
 
@@ -51,16 +38,6 @@ fail() {
   echo "$*" >>"$WORK/failures"
 }
 
-# until_ok SECONDS COMMAND...: runs COMMAND every 20 ms until it succeeds; false on timeout.
-until_ok() {
-  local tries=$(($1 * 50))
-  shift
-  while ! "$@" 2>/dev/null; do
-    tries=$((tries - 1))
-    [ "$tries" -gt 0 ] || return 1
-    sleep 0.02
-  done
-}
 
 screen_of() { tm capture-pane -p -t "$1" | sed 's/ *$//'; }
 shows() { screen_of "$1" | grep -qF -- "$2"; }

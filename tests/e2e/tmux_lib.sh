@@ -1,0 +1,34 @@
+# Shared by the tests that drive a program in tmux; sourced, not run.
+#
+#   source tests/e2e/tmux_lib.sh
+#   tmux_work NAME    WORK: a scratch folder; SOCKET: a tmux socket of its own named after NAME
+#                     and this process; both removed, and the server killed, on the way out.
+#   until_ok SECONDS COMMAND...
+#
+# Exits with 77 (ctest: skipped) when tmux is not installed.
+
+if ! command -v tmux >/dev/null; then
+  echo "tmux is not installed: skipped" >&2
+  exit 77
+fi
+
+# The panes' locale: UTF-8, as on most desktops today.
+export LC_ALL=C.UTF-8
+unset TMUX
+
+tmux_work() {
+  WORK=$(mktemp -d)
+  SOCKET="vellumix-$1-$$"
+  trap 'tmux -L "$SOCKET" kill-server 2>/dev/null; rm -rf "$WORK"' EXIT
+}
+
+# until_ok SECONDS COMMAND...: runs COMMAND every 20 ms until it succeeds; false on timeout.
+until_ok() {
+  local tries=$(($1 * 50))
+  shift
+  while ! "$@" 2>/dev/null; do
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || return 1
+    sleep 0.02
+  done
+}
