@@ -24,11 +24,23 @@ namespace vellumix {
 namespace {
 
 constexpr char kEscByte = '\x1B';
-constexpr char kCsiIntro = '[';        // ESC [ : control sequence introducer
-constexpr char kSs3Intro = 'O';        // ESC O : single shift 3
-constexpr char kLinuxFnIntro = '[';    // ESC [ [ X : Linux console F1..F5
-constexpr char kParamSeparator = ';';  // between the numbers of a CSI
-constexpr char kRxvtShift = '$';       // rxvt's Shift final; an intermediate byte in the grammar
+constexpr char kCsiIntro = '[';           // ESC [ : control sequence introducer
+constexpr char kSs3Intro = 'O';           // ESC O : single shift 3
+constexpr char kLinuxFnIntro = '[';       // ESC [ [ X : Linux console F1..F5
+constexpr char kParamSeparator = ';';     // between the numbers of a CSI
+constexpr char kRxvtShift = '$';          // rxvt's Shift final; an intermediate byte in the grammar
+constexpr char kBelByte = '\x07';         // ends an operating system command string
+constexpr char kStringTerminator = '\\';  // ESC \ : string terminator
+
+// ESC and one of these start a control string, which runs to BEL or ESC \. Alone (no byte
+// after it in time), ESC P and ESC X are Alt-Shift-P and Alt-Shift-X.
+constexpr bool IsStringIntro(char c) {
+  return c == ']'      // operating system command: titles, colour answers
+         || c == 'P'   // device control string: terminfo and status answers
+         || c == '_'   // application program command
+         || c == '^'   // privacy message
+         || c == 'X';  // start of string
+}
 constexpr std::uint8_t kNul = 0x00;
 constexpr std::uint8_t kBs = 0x08;
 constexpr std::uint8_t kLf = 0x0A;
@@ -441,11 +453,24 @@ Match MatchSs3(std::string_view s, unsigned mods) {
 
 Match MatchAt(std::string_view s, KeyDecoder::Charset charset);
 
+// s starts with ESC and a string introducer: dropped whole, up to and with its terminator. An Esc
+// that does not end it breaks the string off and is read afresh.
+Match MatchString(std::string_view s) {
+  for (std::size_t i = 2; i < s.size(); ++i) {
+    if (s[i] == kBelByte) return Dropped(i + 1);
+    if (s[i] != kEscByte) continue;
+    if (i + 1 == s.size()) return NeedMore();
+    return s[i + 1] == kStringTerminator ? Dropped(i + 2) : Dropped(i);
+  }
+  return NeedMore();
+}
+
 // s starts with ESC. `mods` is kAlt when another Esc came before this one.
 Match MatchEsc(std::string_view s, unsigned mods, KeyDecoder::Charset charset) {
   if (s.size() == 1) return NeedMore();
   if (s[1] == kCsiIntro) return MatchCsi(s, mods);
   if (s[1] == kSs3Intro) return MatchSs3(s, mods);
+  if (IsStringIntro(s[1])) return MatchString(s);
   // Alt-Esc, when this Esc had one before it: no PC key.
   if (mods & kAlt) return Dropped(1);
   if (s[1] == kEscByte) {
@@ -499,13 +524,13 @@ Match MatchAt(std::string_view s, KeyDecoder::Charset charset) {
   return Done(1, b >= kFirstLatin1Char ? CharKey(b) : std::string());
 }
 
-// The key of bytes held when no more came in time: a lone Esc, Alt-Shift-O (its ESC O is also the
-// start of an application-mode key), or nothing: a sequence or character cut off is dropped.
+// The key of bytes held when no more came in time: a lone Esc; Alt with the letter of ESC O, ESC P
+// or ESC X, which also start an application-mode key or a control string; or nothing: a sequence,
+// a string or a character cut off is dropped.
 std::string TimedOutKey(std::string_view held) {
-  const std::string_view kLoneEsc = "\x1B";
-  const std::string_view kAltShiftO = "\x1BO";
-  if (held == kLoneEsc) return KeyOf(key::kEsc);
-  if (held == kAltShiftO) return AltKey(std::string(1, kSs3Intro));
+  if (held.size() == 1 && held[0] == kEscByte) return KeyOf(key::kEsc);
+  if (held.size() == 2 && held[0] == kEscByte && (held[1] == kSs3Intro || IsStringIntro(held[1])))
+    return AltKey(std::string(1, held[1]));
   return std::string();
 }
 
@@ -514,7 +539,7 @@ std::string TimedOutKey(std::string_view held) {
 void KeyDecoder::Feed(std::string_view bytes, int elapsed_ms, std::vector<std::string>& keys) {
   Age(elapsed_ms, keys);
   for (const char byte : bytes) {
-    if (skipping_ && Skip(byte)) continue;
+    if (skip_ != Skipping::kNothing && Skip(byte)) continue;
     held_ += byte;
     Drain(keys);
   }
@@ -538,7 +563,7 @@ void KeyDecoder::Age(int elapsed_ms, std::vector<std::string>& keys) {
   }
   held_.clear();
   held_ms_ = 0;
-  skipping_ = false;
+  skip_ = Skipping::kNothing;
 }
 
 void KeyDecoder::Drain(std::vector<std::string>& keys) {
@@ -546,9 +571,11 @@ void KeyDecoder::Drain(std::vector<std::string>& keys) {
     Match m = MatchAt(held_, charset_);
     if (!m.complete) {
       if (held_.size() >= kMaxHeld) {
-        // Too long for any key: an unknown sequence, skipped to its final byte.
+        // Too long for any key: an unknown sequence, skipped to its final byte, or a control
+        // string, skipped to its terminator.
+        const bool string = held_[0] == kEscByte && IsStringIntro(held_[1]);
+        skip_ = string ? Skipping::kString : Skipping::kSequence;
         held_.clear();
-        skipping_ = true;
       }
       return;
     }
@@ -559,9 +586,24 @@ void KeyDecoder::Drain(std::vector<std::string>& keys) {
 
 bool KeyDecoder::Skip(char byte) {
   const auto b = static_cast<std::uint8_t>(byte);
-  if (IsParam(b) || IsIntermediate(b)) return true;
-  skipping_ = false;
-  return IsFinal(b);  // the final byte ends the sequence; any other byte is read afresh
+  switch (skip_) {
+    case Skipping::kSequence:
+      if (IsParam(b) || IsIntermediate(b)) return true;
+      skip_ = Skipping::kNothing;
+      return IsFinal(b);  // the final byte ends the sequence; any other byte is read afresh
+    case Skipping::kString:
+      if (byte == kBelByte) skip_ = Skipping::kNothing;
+      if (byte == kEscByte) skip_ = Skipping::kStringEsc;
+      return true;
+    case Skipping::kStringEsc:
+      skip_ = Skipping::kNothing;
+      if (byte == kStringTerminator) return true;
+      held_ += kEscByte;  // not a terminator: the Esc starts something of its own
+      return false;
+    case Skipping::kNothing:
+      break;
+  }
+  return false;
 }
 
 }  // namespace vellumix

@@ -384,6 +384,30 @@ TEST(KeyDecoder, UnknownAndBrokenSequences) {
   });
 }
 
+TEST(KeyDecoder, ControlStringsAreDroppedWhole) {
+  const std::string long_text(200, 't');
+  Check({
+      {"window title ended by BEL", {Now("\x1B]0;hi there\x07x")}, {Ch('x')}},
+      {"colour answer ended by ESC backslash",
+       {Now("\x1B]11;rgb:0000/0000/0000\x1B\\x")},
+       {Ch('x')}},
+      {"device control string", {Now("\x1BP1+r544e=787465726d\x1B\\y")}, {Ch('y')}},
+      {"application command", {Now("\x1B_Gi=1;OK\x1B\\z")}, {Ch('z')}},
+      {"privacy message and start of string", {Now("\x1B^pm\x1B\\\x1BXsos\x1B\\q")}, {Ch('q')}},
+      {"split across reads", {Now("\x1B]2;ti"), After(5, "tle\x1B"), After(5, "\\w")}, {Ch('w')}},
+      {"over-long, skipped to its end", {Now("\x1B]0;" + long_text + "\x07k")}, {Ch('k')}},
+      {"over-long, ended by ESC backslash across reads",
+       {Now("\x1BP" + long_text + "\x1B"), After(5, "\\k")},
+       {Ch('k')}},
+      {"broken off by a key's Esc", {Now("\x1B]0;ti\x1B[D")}, {kLeftKey}},
+      {"over-long, broken off by a key's Esc", {Now("\x1B]0;" + long_text + "\x1B[D")}, {kLeftKey}},
+      {"cut off at the end", {Now("\x1B]0;title")}, {}},
+      {"Alt-Shift-P and Alt-Shift-X alone",
+       {Now("\x1BP"), Wait(kTimeout), After(1, "\x1BX")},
+       {Ext(scan::kAltQ + 9), Ext(scan::kAltZ + 1)}},
+  });
+}
+
 TEST(KeyDecoder, LongPasteDecodesInLinearTime) {
   // Text, characters beyond ASCII and keys mixed, 100,000 characters and more.
   const std::string unit = "Name: " + Utf8(U'é') + Utf8(U'─') + "\x1B[1;5D\x1B[200~x\r";

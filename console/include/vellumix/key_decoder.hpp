@@ -6,7 +6,8 @@
 // and application cursor-key mode. Each such key comes out as NUL and its PC scan code. An Esc
 // followed quickly by a letter or digit is Alt with that key. Characters beyond ASCII come out as
 // their code page 437 code. Whatever it does not know is dropped whole, so an unknown sequence can
-// never be typed into a field.
+// never be typed into a field; so are control strings (a terminal's answers, titles and the like:
+// ESC ], ESC P, ESC _, ESC ^ and ESC X up to BEL or ESC \).
 #pragma once
 
 #include <cstddef>
@@ -42,7 +43,7 @@ class KeyDecoder {
   void Idle(int elapsed_ms, std::vector<std::string>& keys);
   // True while bytes are held for the rest of a key: the caller should wait at most
   // kEscTimeoutMs for more before calling Idle.
-  bool Pending() const { return !held_.empty() || skipping_; }
+  bool Pending() const { return !held_.empty() || skip_ != Skipping::kNothing; }
 
  private:
   // Adds `elapsed_ms` to the time since the last byte; once that reaches kEscTimeoutMs, completes
@@ -50,13 +51,22 @@ class KeyDecoder {
   void Age(int elapsed_ms, std::vector<std::string>& keys);
   // Decodes every key that is complete at the front of held_.
   void Drain(std::vector<std::string>& keys);
-  // One byte while an over-long sequence is being skipped; false when the byte is not part of it.
+  // One byte while an over-long sequence or string is being skipped; false when the byte is not
+  // part of it and is to be decoded afresh.
   bool Skip(char byte);
 
+  // What is being dropped without being held, once it grew past kMaxHeld.
+  enum class Skipping {
+    kNothing,
+    kSequence,   // a control sequence, up to its final byte
+    kString,     // a control string (ESC ], ESC P, ESC _, ESC ^, ESC X), up to BEL or ESC backslash
+    kStringEsc,  // an Esc inside a control string: a backslash after it ends the string
+  };
+
   Charset charset_;
-  std::string held_;       // bytes of a key not yet complete
-  int held_ms_ = 0;        // time since the last byte arrived, while bytes are held
-  bool skipping_ = false;  // inside an over-long control sequence, dropping it up to its end
+  std::string held_;  // bytes of a key not yet complete
+  int held_ms_ = 0;   // time since the last byte arrived, while bytes are held
+  Skipping skip_ = Skipping::kNothing;
 };
 
 }  // namespace vellumix
