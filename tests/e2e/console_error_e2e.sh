@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# The report of a console error on a real terminal: PROGRAM (console_error_program.cpp) runs in a
+# detached tmux pane; two keys typed at once let it reach its fault with the second key already
+# typed. The report must show on the screen with "Hit any key to return to system", the key typed
+# ahead must be discarded (the program still waits), a further key must end it with status 1,
+# and the terminal must be as it was found, with the report left on the screen.
+#
+#   console_error_e2e.sh PROGRAM
+#
+# Every wait is bounded. Exit status: 0 passed, 1 failed, 77 tmux is not installed (skipped).
+set -uo pipefail
+
+[ $# -eq 1 ] || { echo "usage: $0 PROGRAM" >&2; exit 2; }
+source "$(dirname "$0")/tmux_lib.sh"
+
+PROGRAM=$(realpath "$1")
+tmux_work console-error
+tm() { tmux -L "$SOCKET" -f /dev/null "$@"; }
+
+cat >"$WORK/wrap.sh" <<'WRAP'
+#!/bin/sh
+stty -a >"$2/before"
+"$1"
+echo $? >"$2/status"
+stty -a >"$2/after"
+printf 'PROMPT$ '
+exec sleep 60
+WRAP
+chmod +x "$WORK/wrap.sh"
+
+failed=0
+fail() {
+  echo "FAIL: $*" >&2
+  failed=1
+}
+screen() { tm capture-pane -p -t err | sed 's/ *$//'; }
+shows() { screen | grep -qF -- "$1"; }
+
+tm new-session -d -s err -x 80 -y 25 "$WORK/wrap.sh '$PROGRAM' '$WORK'"
+until_ok 5 shows "Press a key for the fault." || fail "the program never painted"
+tm send-keys -t err -l "ab"
+until_ok 5 shows "Hit any key to return to system" || fail "no report on the screen"
+shows "Illegal function call in module VELLUMIX at address Locate(26, 1)" ||
+  fail "the report's line: $(screen | sed -n 2p)"
+sleep 0.3
+[ ! -s "$WORK/status" ] || fail "the key typed ahead was taken as the answer to the report"
+tm send-keys -t err -l "c"
+until_ok 5 test -s "$WORK/status" || fail "the program did not end after a key"
+[ "$(cat "$WORK/status" 2>/dev/null)" = 1 ] || fail "exit status $(cat "$WORK/status" 2>/dev/null), want 1"
+until_ok 5 shows 'PROMPT$' || fail "no prompt after the program ended"
+shows "Illegal function call in module VELLUMIX" || fail "the report did not stay on the screen"
+cmp -s "$WORK/before" "$WORK/after" || fail "terminal modes not restored"
+[ "$(tm display -p -t err '#{cursor_flag} #{wrap_flag}')" = "1 1" ] ||
+  fail "cursor not shown or autowrap not back on"
+
+[ "$failed" = 0 ] && echo "console error report: all checks passed"
+exit "$failed"
