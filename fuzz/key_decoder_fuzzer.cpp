@@ -17,8 +17,10 @@
 //     nothing is;
 //   - how the bytes of one arrival are split into reads makes no difference: the same steps,
 //     each arrival fed a byte at a time with no time between its bytes, give the same keys;
-//   - in sequences mode, the printable keys are exactly the printable characters typed.
+//   - in sequences mode, the printable keys are exactly the printable characters typed: no part
+//     of a control sequence or a control string is ever typed.
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -93,14 +95,28 @@ void SequenceBody(Input& in, std::string& out) {
   out += (final == '[' && params == 0 && intermediates == 0) ? '~' : final;
 }
 
-// Printable characters and control sequences, known keys or not, mixed: the printable keys that
-// come out are exactly the characters typed, in order, so no part of a sequence is ever typed.
+// A control string: an introducer, printable bytes (sometimes more than any key holds) and its
+// terminator, BEL or ESC backslash, appended to `out`.
+void ControlString(Input& in, std::string& out) {
+  constexpr char kIntroducers[] = {']', 'P', '_', '^', 'X'};
+  constexpr int kLongBody = 60;
+  const std::uint8_t shape = in.Byte();
+  out += '\x1B';
+  out += kIntroducers[shape % std::size(kIntroducers)];
+  const int body = (shape & 0x80) != 0 ? kLongBody : (shape >> 3) % 12;
+  for (int i = 0; i < body; ++i) out += static_cast<char>(' ' + in.Byte() % 95);
+  out += (shape & 0x40) != 0 ? "\x1B\\" : "\x07";
+}
+
+// Printable characters, control sequences (known keys or not) and control strings, mixed: the
+// printable keys that come out are exactly the characters typed, in order, so no part of a sequence
+// is ever typed.
 void RunSequences(Input& in, KeyDecoder::Charset charset) {
   constexpr std::size_t kMaxStream = 4096;
   std::string stream;
   std::string typed;
   while (!in.Empty() && stream.size() < kMaxStream) {
-    switch (in.Byte() % 4) {
+    switch (in.Byte() % 5) {
       case 0: {
         const char c = static_cast<char>(' ' + in.Byte() % 95);
         stream += c;
@@ -114,6 +130,9 @@ void RunSequences(Input& in, KeyDecoder::Charset charset) {
       case 2:
         stream += "\x1B\x1B[";  // Alt before a sequence
         SequenceBody(in, stream);
+        break;
+      case 3:
+        ControlString(in, stream);
         break;
       default:
         stream += "\x1B[[";  // the Linux console's function keys
