@@ -91,6 +91,9 @@ const EditCase kCases[] = {
   {"BackspaceFirstChanged", " ", "abcde", "<Del><BS>",        {}, {256, "bcde ", "bcde ", 3, 0}},
   {"BackspaceFirstColumn",  " ", "abcde", "<BS>",             {}, {0, "abcde", "abcde", 3, 0}},
   {"RightFromLastColumn",   " ", "abcde", "<End><Right>",     {}, {1, "abcde", "abcde", 7, 0}},
+  {"RightPastChanged",      " ", "abcde", "x<End><Right>",    {}, {257, "xbcde", "xbcde", 7, 0}},
+  {"DownChanged",           " ", "abcde", "<CtrlY><Down>",    {}, {261, "     ", "     ", 3, 0}},
+  {"PgUpChanged",           " ", "abcde", "<End><Del><PgUp>", {}, {262, "abcd ", "abcd ", 7, 0}},
   {"TypedIntoLastColumn",   " ", "     ", "abcde",            {}, {271, "abcde", "abcde", 8, 0}},
   {"TypedPastRingsBell",    " ", "     ", "abcde",            kBellOnly, {271, "abcde", "abcde", 8, 1}},
   // Confirm keeps the cursor in the last column; the key that finally leaves sets Readkey.
