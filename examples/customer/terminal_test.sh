@@ -17,22 +17,7 @@ PROGRAM=$(realpath "$1")
 tmux_work customer
 tm() { tmux -L "$SOCKET" -f /dev/null "$@"; }
 
-# The program between two records of the terminal's modes, its exit status kept.
-cat >"$WORK/wrap.sh" <<'WRAP'
-#!/bin/sh
-stty -a >"$2/before"
-"$1"
-echo $? >"$2/status"
-stty -a >"$2/after"
-sleep 60
-WRAP
-chmod +x "$WORK/wrap.sh"
-
-failed=0
-fail() {
-  echo "FAIL: $*" >&2
-  failed=1
-}
+write_wrapper
 screen() { tm capture-pane -p -t customer | sed 's/ *$//'; }
 shows() { screen | grep -qF -- "$1"; }
 

@@ -17,22 +17,7 @@ PROGRAM=$(realpath "$1")
 tmux_work console-error
 tm() { tmux -L "$SOCKET" -f /dev/null "$@"; }
 
-cat >"$WORK/wrap.sh" <<'WRAP'
-#!/bin/sh
-stty -a >"$2/before"
-"$1"
-echo $? >"$2/status"
-stty -a >"$2/after"
-printf 'PROMPT$ '
-exec sleep 60
-WRAP
-chmod +x "$WORK/wrap.sh"
-
-failed=0
-fail() {
-  echo "FAIL: $*" >&2
-  failed=1
-}
+write_wrapper
 screen() { tm capture-pane -p -t err | sed 's/ *$//'; }
 shows() { screen | grep -qF -- "$1"; }
 

@@ -4,6 +4,7 @@
 #   tmux_work NAME    WORK: a scratch folder; SOCKET: a tmux socket of its own named after NAME
 #                     and this process; both removed, and the server killed, on the way out.
 #   until_ok SECONDS COMMAND...
+#   write_wrapper, fail: see below
 #
 # Exits with 77 (ctest: skipped) when tmux is not installed.
 
@@ -31,4 +32,27 @@ until_ok() {
     [ "$tries" -gt 0 ] || return 1
     sleep 0.02
   done
+}
+
+# write_wrapper: writes $WORK/wrap.sh. `wrap.sh PROGRAM DIR` runs PROGRAM between two records of
+# the terminal's modes (DIR/before and DIR/after, from stty -a), keeps its exit status in
+# DIR/status, then prints the prompt 'PROMPT$ ' and waits, so that the pane stays to be read.
+write_wrapper() {
+  cat >"$WORK/wrap.sh" <<'WRAP'
+#!/bin/sh
+stty -a >"$2/before"
+"$1"
+echo $? >"$2/status"
+stty -a >"$2/after"
+printf 'PROMPT$ '
+exec sleep 60
+WRAP
+  chmod +x "$WORK/wrap.sh"
+}
+
+# fail MESSAGE: reports a failed check; the test ends with "exit $failed".
+failed=0
+fail() {
+  echo "FAIL: $*" >&2
+  failed=1
 }
