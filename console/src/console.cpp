@@ -1,7 +1,5 @@
 #include "vellumix/console.hpp"
 
-#include <memory>
-
 namespace vellumix {
 namespace {
 
@@ -14,12 +12,6 @@ struct Console {
 Console& TheConsole() {
   static Console console;
   return console;
-}
-
-void CheckOnScreen(std::string_view op, int row, int col) {
-  if (row < 1 || row > kScreenRows || col < 1 || col > kScreenCols)
-    throw ConsoleError(kIllegalFunctionCall, std::string(op) + "(" + std::to_string(row) + ", " +
-                                                 std::to_string(col) + ")");
 }
 
 }  // namespace
@@ -73,8 +65,7 @@ int CharAt(int row, int col) {
   return ActiveScreen().CharAt(row, col);
 }
 int CellByte(int row, int col) {
-  CheckOnScreen("CellByte", row, col);
-  return ActiveScreen().At(row, col).ch;
+  return ActiveScreen().CellByte(row, col);
 }
 void Beep() {
   ActiveScreen().Beep();

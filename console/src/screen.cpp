@@ -141,6 +141,11 @@ int Screen::CharAt(int row, int col) const {
   return ch == 0 ? ' ' : ch;
 }
 
+int Screen::CellByte(int row, int col) const {
+  if (!OnScreen(row, col)) throw ConsoleError(kIllegalFunctionCall, Args("CellByte", row, col));
+  return At(row, col).ch;
+}
+
 std::string Screen::RowBytes(int row) const {
   std::string out(kScreenCols, ' ');
   for (int c = 1; c <= kScreenCols; ++c) out[c - 1] = static_cast<char>(At(row, c).ch);

@@ -64,9 +64,15 @@ constexpr std::uint8_t MakeAttr(int fore, int back) {
   return static_cast<std::uint8_t>((fore & 0x0F) | ((back & 0x07) << 4) |
                                    (fore >= 16 ? kBlinkBit : 0));
 }
-constexpr int AttrFore(std::uint8_t attr) { return attr & 0x0F; }
-constexpr int AttrBack(std::uint8_t attr) { return (attr >> 4) & 0x07; }
-constexpr bool AttrBlink(std::uint8_t attr) { return (attr & kBlinkBit) != 0; }
+constexpr int AttrFore(std::uint8_t attr) {
+  return attr & 0x0F;
+}
+constexpr int AttrBack(std::uint8_t attr) {
+  return (attr >> 4) & 0x07;
+}
+constexpr bool AttrBlink(std::uint8_t attr) {
+  return (attr & kBlinkBit) != 0;
+}
 
 inline constexpr std::uint8_t kDefaultAttr = MakeAttr(7, 0);  // light grey on black
 
@@ -115,6 +121,8 @@ class Screen {
 
   // The character code shown in a cell, 1 to 255: a cell holding 0 reads as 32. Validated.
   int CharAt(int row, int col) const;
+  // The character byte held in a cell, 0 included. Validated like CharAt.
+  int CellByte(int row, int col) const;
 
   // --- Direct access for backends, renderers and tests (not validated beyond debug checks) ---
 
