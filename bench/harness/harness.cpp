@@ -1,12 +1,15 @@
 // The benchmark harness: runs form programs in a pseudo-terminal, types key scripts at them as a
 // terminal would, and measures what each keystroke costs.
 //
-//   harness [--runs N] [--markdown FILE] --program NAME=PATH... SCRIPT.keys...
+//   harness [--runs N] [--markdown FILE] --program NAME=PATH... [--floor NAME=PATH] SCRIPT.keys...
 //
 // Every program runs once per script per run, the programs interleaved (A B A B), each in a fresh
-// pseudo-terminal. The work is in three parts: the script reader (script.hpp), the session that
-// runs a program, types at it and measures it (session.hpp), and the report (report.hpp). This
-// file reads the command line, decides the order of the runs and tallies their figures.
+// pseudo-terminal. The floor (bench/floor) is run the same way, interleaved with the others: a
+// program that answers each key with the least work possible, whose CPU per key the report sets
+// the first program's against. It does not show the form, so its screen is not checked. The work is
+// in three parts: the script reader (script.hpp), the session that runs a program, types at it and
+// measures it (session.hpp), and the report (report.hpp). This file reads the command line, decides
+// the order of the runs and tallies their figures.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -25,7 +28,14 @@ using namespace vellumix::bench;
 
 struct Program {
   std::string name, path;
+  bool floor = false;
 };
+
+Program ParseProgram(const std::string& option, const std::string& arg) {
+  const auto eq = arg.find('=');
+  if (eq == std::string::npos) throw std::runtime_error(option + " wants NAME=PATH");
+  return {arg.substr(0, eq), arg.substr(eq + 1)};
+}
 
 }  // namespace
 
@@ -33,6 +43,7 @@ int main(int argc, char** argv) {
   int runs = 5;
   std::string markdown;
   std::vector<Program> programs;
+  Program floor;  // no name: none
   std::vector<Script> scripts;
   try {
     for (int i = 1; i < argc; ++i) {
@@ -42,30 +53,37 @@ int main(int argc, char** argv) {
       } else if (a == "--markdown" && i + 1 < argc) {
         markdown = argv[++i];
       } else if (a == "--program" && i + 1 < argc) {
-        const std::string p = argv[++i];
-        const auto eq = p.find('=');
-        if (eq == std::string::npos) throw std::runtime_error("--program wants NAME=PATH");
-        programs.push_back({p.substr(0, eq), p.substr(eq + 1)});
+        programs.push_back(ParseProgram(a, argv[++i]));
+      } else if (a == "--floor" && i + 1 < argc) {
+        if (!floor.name.empty()) throw std::runtime_error("one --floor only");
+        floor = ParseProgram(a, argv[++i]);
+        floor.floor = true;
       } else {
         scripts.push_back(LoadScript(a));
       }
     }
     if (programs.empty() || scripts.empty() || runs < 1)
       throw std::runtime_error(
-          "usage: harness [--runs N] [--markdown FILE] --program NAME=PATH... SCRIPT...");
+          "usage: harness [--runs N] [--markdown FILE] --program NAME=PATH... "
+          "[--floor NAME=PATH] SCRIPT...");
   } catch (const std::exception& e) {
     std::fprintf(stderr, "harness: %s\n", e.what());
     return 2;
   }
 
+  std::vector<std::string> names;
+  for (const Program& p : programs) names.push_back(p.name);
+  std::vector<Program> order = programs;
+  if (!floor.name.empty()) order.push_back(floor);
+
   Tallies tallies;
   bool failed = false;
   for (int run = 1; run <= runs; ++run)
     for (const Script& script : scripts)
-      for (const Program& p : programs) {
+      for (const Program& p : order) {
         std::fprintf(stderr, "run %d/%d  %-10s %-10s", run, runs, script.name.c_str(),
                      p.name.c_str());
-        const RunResult r = RunOnce(p.path, script);
+        const RunResult r = RunOnce(p.path, script, /*shows_form=*/!p.floor);
         if (!r.error.empty()) {
           std::fprintf(stderr, " FAILED: %s\n", r.error.c_str());
           failed = true;
@@ -78,9 +96,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, " ok%s\n", r.screen_ok ? "" : " (screen differs)");
       }
 
-  std::vector<std::string> names;
-  for (const Program& p : programs) names.push_back(p.name);
-  const std::string table = ReportTable(scripts, names, tallies);
+  const std::string table = ReportTable(scripts, names, floor.name, tallies);
   std::fputs(table.c_str(), stdout);
   if (!markdown.empty()) std::ofstream(markdown) << table;
   return failed ? 1 : 0;

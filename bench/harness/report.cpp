@@ -42,6 +42,11 @@ const std::vector<std::string>& FigureOrder() {
   return order;
 }
 
+// The figures given as a ratio to the floor's.
+bool AgainstFloor(const std::string& figure) {
+  return figure == "CPU per key, us" || figure == "Esc to exit, ms";
+}
+
 const Tally* Find(const Tallies& tallies, const std::string& script, const std::string& program) {
   const auto s = tallies.find(script);
   if (s == tallies.end()) return nullptr;
@@ -52,15 +57,23 @@ const Tally* Find(const Tallies& tallies, const std::string& script, const std::
 }  // namespace
 
 std::string ReportTable(const std::vector<Script>& scripts,
-                        const std::vector<std::string>& programs, const Tallies& tallies) {
+                        const std::vector<std::string>& programs, const std::string& floor,
+                        const Tallies& tallies) {
   const bool ratio = programs.size() == 2;
+  const bool floor_ratio = !floor.empty() && !programs.empty();
   std::ostringstream t;
   t << "| script | figure |";
   for (const std::string& p : programs) t << ' ' << p << " |";
+  if (!floor.empty()) t << ' ' << floor << " |";
   if (ratio) t << ' ' << programs[0] << " / " << programs[1] << " |";
+  if (floor_ratio) t << ' ' << programs[0] << " / " << floor << " |";
   t << "\n|---|---|";
-  for (std::size_t i = 0; i < programs.size() + ratio; ++i) t << "---:|";
+  const std::size_t columns = programs.size() + !floor.empty() + ratio + floor_ratio;
+  for (std::size_t i = 0; i < columns; ++i) t << "---:|";
   t << '\n';
+  // The programs' columns, the floor's last.
+  std::vector<std::string> measured = programs;
+  if (!floor.empty()) measured.push_back(floor);
   auto median_of = [&](const std::string& s, const std::string& p,
                        const std::string& fig) -> std::optional<double> {
     const Tally* tally = Find(tallies, s, p);
@@ -72,7 +85,7 @@ std::string ReportTable(const std::vector<Script>& scripts,
   for (const Script& script : scripts) {
     for (const std::string& fig : FigureOrder()) {
       bool any = false;
-      for (const std::string& p : programs) any = any || median_of(script.name, p, fig);
+      for (const std::string& p : measured) any = any || median_of(script.name, p, fig);
       if (!any) continue;
       // Start-up figures belong to the start-up script alone; the others repeat them.
       if (script.idle_s == 0 &&
@@ -80,16 +93,15 @@ std::string ReportTable(const std::vector<Script>& scripts,
         continue;
       t << "| " << script.name << " | " << fig << " |";
       std::vector<std::optional<double>> m;
-      for (const std::string& p : programs) {
+      for (const std::string& p : measured) {
         m.push_back(median_of(script.name, p, fig));
         t << ' ' << (m.back() ? Number(*m.back()) : "-") << " |";
       }
-      if (ratio) {
-        if (fig != "keys" && m[0] && m[1] && *m[1] != 0)
-          t << ' ' << Number(*m[0] / *m[1]) << " |";
-        else
-          t << " - |";
-      }
+      auto ratio_of = [&](std::size_t a, std::size_t b) {
+        return m[a] && m[b] && *m[b] != 0 ? Number(*m[a] / *m[b]) : std::string("-");
+      };
+      if (ratio) t << ' ' << (fig != "keys" ? ratio_of(0, 1) : "-") << " |";
+      if (floor_ratio) t << ' ' << (AgainstFloor(fig) ? ratio_of(0, m.size() - 1) : "-") << " |";
       t << '\n';
     }
     if (!script.expects.empty()) {
@@ -98,7 +110,9 @@ std::string ReportTable(const std::vector<Script>& scripts,
         const Tally* tally = Find(tallies, script.name, p);
         t << ' ' << (tally ? tally->screen_ok : 0) << '/' << (tally ? tally->completed : 0) << " |";
       }
+      if (!floor.empty()) t << " - |";
       if (ratio) t << " - |";
+      if (floor_ratio) t << " - |";
       t << '\n';
     }
   }
@@ -108,12 +122,13 @@ std::string ReportTable(const std::vector<Script>& scripts,
     const std::string small = big.name.substr(0, big.name.size() - 2);
     for (const std::string fig : {"CPU per key, us", "first key to last update, ms"}) {
       t << "| " << big.name << " vs " << small << " | " << fig << ", ratio |";
-      for (const std::string& p : programs) {
+      for (const std::string& p : measured) {
         const auto a = median_of(big.name, p, fig);
         const auto b = median_of(small, p, fig);
         t << ' ' << (a && b && *b != 0 ? Number(*a / *b) : "-") << " |";
       }
       if (ratio) t << " - |";
+      if (floor_ratio) t << " - |";
       t << '\n';
     }
   }

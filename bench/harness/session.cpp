@@ -290,7 +290,7 @@ class Session {
 
 }  // namespace
 
-RunResult RunOnce(const std::string& path, const Script& script) {
+RunResult RunOnce(const std::string& path, const Script& script, bool shows_form) {
   RunResult r;
   Session s(path);
   auto& f = r.figures;
@@ -301,13 +301,13 @@ RunResult RunOnce(const std::string& path, const Script& script) {
     s.DumpScreen();
     return r;
   }
-  f["start-up to full screen, ms"] = MsSince(s.start(), *s.ready_time());
+  if (shows_form) f["start-up to full screen, ms"] = MsSince(s.start(), *s.ready_time());
   s.MarkReads();
   if (!s.PumpUntil(kStartupTimeoutMs, [&] { return s.Absorbed(true); })) {
     r.error = "did not settle after start-up";
     return r;
   }
-  f["bytes of the first screen"] = static_cast<double>(s.bytes_out());
+  if (shows_form) f["bytes of the first screen"] = static_cast<double>(s.bytes_out());
 
   if (script.idle_s > 0) {
     const auto ticks0 = ReadProcStat(s.pid()).ticks;
@@ -350,12 +350,14 @@ RunResult RunOnce(const std::string& path, const Script& script) {
     f["CPU per key, us"] = static_cast<double>(ReadCpuNs(s.pid()) - cpu0) / 1e3 / keys;
     f["bytes per key"] = static_cast<double>(s.bytes_out() - out0) / keys;
     f["first key to last update, ms"] = MsSince(first_key, s.last_output());
-    for (const Expect& e : script.expects)
-      if (!s.Shows(e.row, e.col, e.text)) {
-        r.screen_ok = false;
-        std::fprintf(stderr, "  row %d col %d shows \"%s\", expected \"%s\"\n", e.row, e.col,
-                     s.RowText(e.row).substr(e.col - 1, e.text.size()).c_str(), e.text.c_str());
-      }
+    if (shows_form) {
+      for (const Expect& e : script.expects)
+        if (!s.Shows(e.row, e.col, e.text)) {
+          r.screen_ok = false;
+          std::fprintf(stderr, "  row %d col %d shows \"%s\", expected \"%s\"\n", e.row, e.col,
+                       s.RowText(e.row).substr(e.col - 1, e.text.size()).c_str(), e.text.c_str());
+        }
+    }
   }
 
   f["peak memory, KiB"] = static_cast<double>(ReadPeakKiB(s.pid()));

@@ -50,6 +50,10 @@ struct RunResult {
 
 // Runs the program at `path` through `script` once. A failed run says why in `error`, and shows
 // the screen or the differing rows on standard error.
-RunResult RunOnce(const std::string& path, const Script& script);
+//
+// A program that does not show the form (shows_form false: the floor, bench/floor) still writes
+// the line the start-up waits for, but its start-up figures are not recorded and its screen is
+// not compared with the script's expectations.
+RunResult RunOnce(const std::string& path, const Script& script, bool shows_form);
 
 }  // namespace vellumix::bench
