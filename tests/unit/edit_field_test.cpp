@@ -1,6 +1,8 @@
 // The field editor, driven key by key on the virtual console.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "key_script.hpp"
 #include "vellumix/console.hpp"
 #include "vellumix/form.hpp"
@@ -140,6 +142,11 @@ const EditCase kCases[] = {
 };
 // clang-format on
 
+// A failing case is reported by its name rather than by its bytes.
+void PrintTo(const EditCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class EditFieldTable : public ::testing::TestWithParam<EditCase> {};
 
 TEST_P(EditFieldTable, LeavesWithCodeValueScreenAndCursor) {
@@ -275,8 +282,8 @@ TEST(EditField, EmptyValue) {
     unsigned bells;
   };
   const Case cases[] = {
-      {{}, "x", 15, 0},                        // typing passes the end at once
-      {kConfirmBell, "xy<Enter>", 16, 2},      // and stays there with Confirm
+      {{}, "x", 15, 0},                    // typing passes the end at once
+      {kConfirmBell, "xy<Enter>", 16, 2},  // and stays there with Confirm
       {{}, "<Ins>xyz<Home><End><Right>", 1, 0},
       {kBellOnly, "<Ins>xyz<Enter>", 16, 0},  // insert mode never ends nor rings
       {{}, "<Del><CtrlY><Enter>", 272, 0},
