@@ -11,6 +11,7 @@
 set -uo pipefail
 
 [ $# -eq 1 ] || { echo "usage: $0 PROGRAM" >&2; exit 2; }
+# shellcheck source=../../tests/e2e/tmux_lib.sh
 source "$(dirname "$0")/../../tests/e2e/tmux_lib.sh"
 
 PROGRAM=$(realpath "$1")
@@ -19,6 +20,7 @@ tm() { tmux -L "$SOCKET" -f /dev/null "$@"; }
 
 write_wrapper
 screen() { tm capture-pane -p -t customer | sed 's/ *$//'; }
+# shellcheck disable=SC2317  # called through until_ok
 shows() { screen | grep -qF -- "$1"; }
 
 # 40 rows: the 25 of the form and room below it for the report.
