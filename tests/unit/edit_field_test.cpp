@@ -24,7 +24,7 @@ struct Settings {
   std::int16_t delimiters = 1;
 };
 
-struct Outcome {
+struct EditResult {
   std::int16_t readkey;
   std::string stored;  // the value after the call
   std::string shown;   // the value's columns on the screen after the call
@@ -38,12 +38,12 @@ struct EditCase {
   std::string initial;
   std::string keys;
   Settings settings;
-  Outcome want;
+  EditResult want;
 };
 
 // Declares the field, edits it with the script, and checks that nothing but the field's row
 // changed and that the row holds exactly prompt, delimiters and the value's columns.
-Outcome RunEdit(const EditCase& c) {
+EditResult RunEdit(const EditCase& c) {
   VirtualConsole vc(Script(c.keys));
   FormState fs;
   fs.Confirm = c.settings.confirm;
@@ -151,7 +151,7 @@ class EditFieldTable : public ::testing::TestWithParam<EditCase> {};
 
 TEST_P(EditFieldTable, LeavesWithCodeValueScreenAndCursor) {
   const EditCase& c = GetParam();
-  const Outcome got = RunEdit(c);
+  const EditResult got = RunEdit(c);
   EXPECT_EQ(got.readkey, c.want.readkey);
   EXPECT_EQ(got.stored, c.want.stored);
   EXPECT_EQ(got.shown, c.want.shown);
