@@ -125,7 +125,7 @@ TEST(ReadForm, StartOutsideTheFormIsAnError) {
       ReadForm(f.fs_, current);
       ADD_FAILURE() << "no error for start " << start;
     } catch (const ConsoleError& e) {
-      EXPECT_EQ(std::string(e.what()), kSubscriptOutOfRange);
+      EXPECT_EQ(e.text(), kSubscriptOutOfRange);
     }
   }
 }
@@ -153,7 +153,7 @@ TEST(FetchValue, PastTheTableIsAnError) {
     FetchValue(fs, v);
     ADD_FAILURE() << "fetched entry 257";
   } catch (const ConsoleError& e) {
-    EXPECT_EQ(std::string(e.what()), kSubscriptOutOfRange);
+    EXPECT_EQ(e.text(), kSubscriptOutOfRange);
   }
   EXPECT_EQ(v, "last");
 }
