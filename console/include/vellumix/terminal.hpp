@@ -17,7 +17,11 @@
 // There is no alternate screen: the last screen stays in the terminal when the program ends, and
 // the cursor is left on the line below it, so that the shell's prompt appears under it.
 //
-// Only one TerminalBackend may exist at a time: the signal handlers act on it.
+// Characters go out as UTF-8 when the locale the environment names (LC_ALL, LC_CTYPE, LANG) is
+// UTF-8. That locale is read without setlocale: the process's own locale is never changed.
+//
+// Only one TerminalBackend may exist at a time: the signal handlers act on it. Like the console it
+// attaches to, it is driven by one thread (console.hpp).
 #pragma once
 
 #include <memory>
