@@ -97,11 +97,15 @@ ssize_t WriteSome(const char* p, std::size_t n) {
   return written;
 }
 
-// Writes as much of `p` as the terminal takes within the bounded wait; gives up silently after
-// it, or when the terminal is gone.
-void WriteBounded(const char* p, std::size_t n) {
-  int polls = kLeavePolls;
+// The one write loop, for the program and the handlers alike. Writes `p` to the terminal, waiting
+// in poll (where every signal is delivered) while it takes output slowly: without a limit when
+// `polls` is negative, else for at most that many polls of kLeavePollMs. With `whole_update`, the
+// rest is abandoned once the terminal has been given back (a stop, a background job after one):
+// the program repaints everything when it has it again. False when the terminal has gone (EIO
+// and kin) or the wait ran out.
+bool WriteLoop(const char* p, std::size_t n, int polls, bool whole_update) {
   while (n > 0) {
+    if (whole_update && !g.in_modes) return true;
     const ssize_t w = WriteSome(p, n);
     if (w > 0) {
       p += w;
@@ -109,18 +113,20 @@ void WriteBounded(const char* p, std::size_t n) {
       continue;
     }
     if (w < 0 && errno == EINTR) continue;
-    if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && polls-- > 0) {
+    if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && polls != 0) {
+      if (polls > 0) --polls;
       pollfd pfd{OutFd(), POLLOUT, 0};
-      ::poll(&pfd, 1, kLeavePollMs);
+      ::poll(&pfd, 1, polls < 0 ? -1 : kLeavePollMs);
       continue;
     }
-    return;
+    return false;
   }
+  return true;
 }
 
+// What a handler writes: as much as the terminal takes within the bounded wait, after a CAN.
 void WriteBoundedCancelling(const char* p, std::size_t n) {
-  WriteBounded(&kCancel, 1);
-  WriteBounded(p, n);
+  if (WriteLoop(&kCancel, 1, kLeavePolls, false)) WriteLoop(p, n, kLeavePolls, false);
 }
 
 // Gives the terminal back, if the program's modes are set (or being set).
@@ -425,29 +431,7 @@ void DrainWake() {
 }
 
 bool Write(std::string_view bytes) {
-  const char* p = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    // Given back meanwhile (a stop, or a background job after one): the rest is not wanted, and
-    // the program repaints everything when it has the terminal again.
-    if (!g.in_modes) return true;
-    const ssize_t n = WriteSome(p, left);
-    if (n > 0) {
-      p += n;
-      left -= static_cast<std::size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // The terminal takes its output slowly, or not at all: wait in poll, where every signal
-      // is delivered, so that a frozen link can still be ended.
-      pollfd pfd{OutFd(), POLLOUT, 0};
-      ::poll(&pfd, 1, -1);
-      continue;
-    }
-    return false;  // EIO and kin: the terminal has closed
-  }
-  return true;
+  return WriteLoop(bytes.data(), bytes.size(), -1, true);
 }
 
 bool Size(int fd, int& rows, int& cols) {
