@@ -187,6 +187,10 @@ TerminalBackend::~TerminalBackend() {
 
 void TerminalBackend::Restore() {
   if (impl_->restored) return;
+  // What was drawn since the last key was asked for (a form whose last keystroke ended the read,
+  // a line written just before returning) goes out first: the screen left in the terminal is the
+  // one the program left.
+  impl_->Present(ActiveScreen());
   impl_->restored = true;
   tty::Give();
 }

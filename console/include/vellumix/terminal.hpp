@@ -39,8 +39,9 @@ class TerminalBackend : public Backend {
   TerminalBackend(const TerminalBackend&) = delete;
   TerminalBackend& operator=(const TerminalBackend&) = delete;
 
-  // Gives the terminal back now: modes restored, cursor shown, colours reset, autowrap on, the
-  // cursor on the line below the screen. Idempotent; the backend is unusable afterwards.
+  // Gives the terminal back now: the screen's last changes written out, then modes restored,
+  // cursor shown, colours reset, autowrap on, the cursor on the line below the screen.
+  // Idempotent; the backend is unusable afterwards.
   void Restore();
 
   void Present(Screen& screen) override;
