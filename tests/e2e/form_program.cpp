@@ -18,7 +18,7 @@
 
 #include "vellumix/console.hpp"
 #include "vellumix/form.hpp"
-#include "vellumix/terminal.hpp"
+#include "vellumix/run_on_terminal.hpp"
 
 namespace {
 
