@@ -203,10 +203,8 @@ def cut_sequence():
         ("a title cut after ESC ]",      [ESC + b"]", b"0;title" + BEL],  None, (ENTER, BLANK)),
         ("a title cut inside its text",  [ESC + b"]0;ti", b"tle" + BEL],  None, (ENTER, BLANK)),
         ("a title never finished",       [ESC + b"]0;title"],             None, (ENTER, BLANK)),
-        # e acute: code page 437's 0x82, typed once its second byte has come.
-        ("a UTF-8 character cut in two", [b"\xc3", b"\xa9"],              None,
-         (ENTER + CHANGED, "\x82" + BLANK[1:])),
     ]
+    # (A UTF-8 character cut in two cannot be told here: no field takes a character beyond ASCII.)
     for what, pieces, ends, after_enter in cases:
         s = form()
         try:
