@@ -251,6 +251,11 @@ def cut_sequence():
 
 # --- Fault 3: a terminal that stops reading ---
 
+# How soon an ending signal must end the program whose terminal takes no output. Giving the
+# terminal back waits for it only briefly, half a second, so this is no race with the machine's
+# load; a program blocked in its write never ends at all.
+END_BOUND_S = 1.0
+
 def frozen_terminal():
     """The program writing to a terminal that takes no more output (a frozen link) still ends by
     SIGTERM, SIGINT and SIGHUP within a bound, and leaves the terminal's modes as it found them."""
@@ -284,12 +289,15 @@ def frozen_terminal():
             except subprocess.TimeoutExpired:
                 fail("%s: the program still runs 3 s after the signal, its terminal frozen" % name)
                 continue
+            took = time.monotonic() - t0
+            if took > END_BOUND_S:
+                fail("%s: the program ended %.0f ms after the signal, want within %.0f ms" % (
+                    name, took * 1000, END_BOUND_S * 1000))
             if status != -sig:
                 fail("%s: want death by the signal, got status %d" % (name, status))
             if s.modes() != s.modes_before:
                 fail("%s: the terminal's modes were not restored" % name)
-            print("%s ended the program %.0f ms after it was sent" % (
-                name, (time.monotonic() - t0) * 1000))
+            print("%s ended the program %.0f ms after it was sent" % (name, took * 1000))
         finally:
             s.close()
 

@@ -17,7 +17,11 @@
 # way out. Exit status: 0 passed, 1 failed, 77 tmux is not installed (ctest: skipped).
 set -uo pipefail
 
-[ $# -eq 2 ] || { echo "usage: $0 PROGRAM CASE" >&2; exit 2; }
+if [ $# -ne 2 ]; then
+  echo "usage: $0 PROGRAM CASE" >&2
+  exit 2
+fi
+# shellcheck source=tmux_lib.sh
 source "$(dirname "$0")/tmux_lib.sh"
 
 PROGRAM=$(realpath "$1")
@@ -49,7 +53,8 @@ press() {
 }
 pane_tty() { tm display -p -t "$1" '#{pane_tty}'; }
 # The terminal's local modes in stty's words, e.g. "-icanon -echo".
-modes_of() { stty -a -F "$1" | tr ' ;' '\n\n' | grep -xE -- '-?(icanon|echo)' | tr '\n' ' '; }
+modes_of() { stty -a -F "$1" | tr ' ;' '\n' | grep -xE -- '-?(icanon|echo)' | tr '\n' ' '; }
+# shellcheck disable=SC2317  # called through until_ok
 raw_modes() { [ "$(modes_of "$1")" = "-icanon -echo " ]; }
 # The pid of the program: the wrapper's only child.
 program_pid() {
@@ -59,10 +64,13 @@ program_pid() {
 }
 state_of() { sed -n 's/^State:[[:space:]]*\([A-Z]\).*/\1/p' "/proc/$1/status" 2>/dev/null; }
 # True when the process has ended (gone, or a zombie not yet reaped).
+# shellcheck disable=SC2317  # called through until_ok
 ended() { [ ! -e "/proc/$1" ] || [ "$(state_of "$1")" = Z ]; }
 # True when the process is asleep or stopped: it has come to the point where it waits.
+# shellcheck disable=SC2317  # called through until_ok
 waiting() { case "$(state_of "$1")" in S | T) true ;; *) false ;; esac; }
 # True when no byte typed at the terminal is left for the program to read.
+# shellcheck disable=SC2317  # called through until_ok
 input_read() {
   python3 -c 'import fcntl, os, struct, sys, termios
 fd = os.open(sys.argv[1], os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
@@ -112,10 +120,15 @@ background_kill() {
   local pid
   pid=$(cat "$WORK/pid")
   until_ok 10 waiting "$pid" || fail "the program never came to wait (state $(state_of "$pid"))"
-  press bg "=kill %1" Enter
+  # The shell notes when its kill has been sent; the program must be gone within a second of it.
+  press bg "=kill %1; date +%s%N >'$WORK/killed'" Enter
+  until_ok 10 test -s "$WORK/killed" || { fail "the shell did not run kill %1"; return; }
   if ! until_ok 3 ended "$pid"; then
     fail "the program still runs (state $(state_of "$pid")) 3 s after kill %1"
     kill -KILL "$pid" 2>/dev/null
+  else
+    local took_ms=$((($(date +%s%N) - $(cat "$WORK/killed")) / 1000000))
+    [ "$took_ms" -le 1000 ] || fail "the program ended $took_ms ms after kill %1, want within 1 s"
   fi
   press bg "=stty -a >'$WORK/after'" Enter
   until_ok 10 test -s "$WORK/after" || { fail "the shell did not take the next command"; return; }
@@ -150,7 +163,9 @@ small_terminal() {
 }
 
 case "$CASE" in
-  orphaned_stop | background_kill | small_terminal) "$CASE" ;;
+  orphaned_stop) orphaned_stop ;;
+  background_kill) background_kill ;;
+  small_terminal) small_terminal ;;
   *) echo "unknown case $CASE" >&2; exit 2 ;;
 esac
 [ "$failed" = 0 ] && echo "$CASE: all checks passed"
