@@ -66,9 +66,12 @@ state_of() { sed -n 's/^State:[[:space:]]*\([A-Z]\).*/\1/p' "/proc/$1/status" 2>
 # True when the process has ended (gone, or a zombie not yet reaped).
 # shellcheck disable=SC2317  # called through until_ok
 ended() { [ ! -e "/proc/$1" ] || [ "$(state_of "$1")" = Z ]; }
-# True when the process is asleep or stopped: it has come to the point where it waits.
+# True when the process is stopped (a background job that touched the terminal).
 # shellcheck disable=SC2317  # called through until_ok
-waiting() { case "$(state_of "$1")" in S | T) true ;; *) false ;; esac; }
+stopped() { [ "$(state_of "$1")" = T ]; }
+# True when the shell's prompt is the last line of the screen: the shell reads its next command.
+# shellcheck disable=SC2317  # called through until_ok
+prompt_last() { [ "$(screen_of "$1" | sed '/^$/d' | tail -n 1)" = 'PROMPT$' ]; }
 # True when no byte typed at the terminal is left for the program to read.
 # shellcheck disable=SC2317  # called through until_ok
 input_read() {
@@ -115,11 +118,16 @@ background_kill() {
   tm new-session -d -s bg -x 80 -y 25 bash --norc --noprofile -i
   press bg "=PS1='PROMPT\$ '; stty -a >'$WORK/before'" Enter
   until_ok 10 test -s "$WORK/before" || { fail "the shell did not start"; return; }
-  press bg "='$PROGRAM' & echo \$! >'$WORK/pid'" Enter
-  until_ok 10 test -s "$WORK/pid" || { fail "the program was not started"; return; }
+  # The job starts the program only once the shell is back at its prompt, so that the program
+  # always reads the terminal's modes from under the shell's line editor, as a job a person
+  # starts does; those modes must never be written back.
+  press bg "=(until [ -e '$WORK/go' ]; do sleep 0.02; done; exec '$PROGRAM') & echo \$! >'$WORK/pid'" Enter
+  until_ok 10 test -s "$WORK/pid" || { fail "the job was not started"; return; }
+  until_ok 10 prompt_last bg || { fail "no prompt after starting the job: $(screen_line bg)"; return; }
+  touch "$WORK/go"
   local pid
   pid=$(cat "$WORK/pid")
-  until_ok 10 waiting "$pid" || fail "the program never came to wait (state $(state_of "$pid"))"
+  until_ok 10 stopped "$pid" || fail "the program never stopped on the terminal (state $(state_of "$pid"))"
   # The shell notes when its kill has been sent; the program must be gone within a second of it.
   press bg "=kill %1; date +%s%N >'$WORK/killed'" Enter
   until_ok 10 test -s "$WORK/killed" || { fail "the shell did not run kill %1"; return; }
