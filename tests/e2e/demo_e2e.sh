@@ -270,6 +270,8 @@ test_signals() {
 }
 
 # --- Ctrl-Z gives the terminal back; fg takes it again and repaints the whole screen ---
+# The shell's prompt as the last line of the screen: the shell is reading the next command.
+prompt_last() { [ "$(screen_of "$1" | sed '/^$/d' | tail -n 1)" = 'PROMPT$' ]; }
 test_suspend() {
   local base="$WORK/suspend"
   tm new-session -d -s suspend -x 80 -y 25 bash --norc --noprofile -i
@@ -278,37 +280,30 @@ test_suspend() {
     fail "suspend: the form never appeared"
     return
   }
-  press suspend =abc C-z
-  until_ok 5 shows suspend "Stopped" || fail "suspend: Ctrl-Z did not stop the program"
+  # The kernel throws away what the program has not read yet when Ctrl-Z comes: the typing must
+  # be on the screen first.
+  press suspend =abc
+  until_ok 5 shows suspend "Input  --> :abc" || fail "suspend: typing not shown"
+  press suspend C-z
+  until_ok 5 eval 'shows suspend Stopped && prompt_last suspend' ||
+    fail "suspend: Ctrl-Z did not stop the program"
   # Autowrap is off only while the program has the terminal.
   [ "$(tm display -p -t suspend '#{wrap_flag}')" = 1 ] || fail "suspend: autowrap left off"
   press suspend fg Enter
   until_ok 5 eval '! shows suspend Stopped && shows suspend "Input  --> :abc"' ||
     fail "suspend: not repainted on resuming: $(screen_of suspend | tr -s '\n' '|')"
   # Keys arrive one by one again, unechoed: the mode was taken again.
-  press suspend =d Enter Enter Enter Enter Enter "=echo \$? >'$base.status'" Enter
-  until_ok 5 test -s "$base.status" || fail "suspend: the program did not end after resuming"
+  press suspend =d Enter Enter Enter Enter Enter
+  until_ok 5 eval 'shows suspend "(Readkey was 16)" && prompt_last suspend' ||
+    fail "suspend: the program did not end after resuming: $(screen_of suspend | tr -s '\n' '|')"
+  press suspend "=echo \$? >'$base.status'" Enter
+  until_ok 5 test -s "$base.status" || fail "suspend: the shell did not take the next command"
   [ "$(cat "$base.status" 2>/dev/null)" = 0 ] || fail "suspend: exit status $(cat "$base.status")"
   shows suspend "Input  --> :abcd " || fail "suspend: typing after resuming: $(screen_of suspend | grep Input)"
   shows suspend "(Readkey was 16)" || fail "suspend: no result line after resuming"
 }
 
-# --- A terminal smaller than the screen shows what fits, and all of it once enlarged ---
-test_resize() {
-  local line="           Programmers who know other screen tools will soon work out what is"
-  tm new-session -d -s resize -x 60 -y 20 "$WORK/wrap.sh" "$PROGRAM" "$WORK/resize"
-  # Too small for the form: a notice in its place, and keys typed meanwhile go nowhere.
-  until_ok 5 shows resize "80 columns and 25 rows" || fail "resize: no notice at 60 x 20"
-  press resize =lost
-  tm resize-window -t resize -x 80 -y 25
-  until_ok 5 shows resize "$line" || fail "resize: not repainted at 80 columns"
-  shows resize "lost" && fail "resize: keys typed under the notice reached the form"
-  press resize =ok Enter Enter Enter Enter Enter
-  local status
-  status=$(finish resize)
-  [ "$status" = 0 ] || fail "resize: exit status $status, want 0"
-  shows resize "(Readkey was 16)" || fail "resize: no result line after the resize"
-}
+# A terminal smaller than the screen, then enlarged: session_e2e.sh's small_terminal case.
 
 # --- Without a terminal: a message, status 1, and not one escape byte ---
 test_not_a_tty() {
@@ -330,7 +325,7 @@ test_not_a_tty() {
 }
 
 # E2E_CASES picks cases by name (for example E2E_CASES=test_signals); all of them by default.
-for case in ${E2E_CASES:-test_not_a_tty test_fields test_editor test_endings test_signals test_suspend test_resize}; do
+for case in ${E2E_CASES:-test_not_a_tty test_fields test_editor test_endings test_signals test_suspend}; do
   "$case"
 done
 
