@@ -60,13 +60,13 @@ def set_size(fd, rows, cols):
 class Session:
     """One run of a program on a fresh pseudo-terminal of `rows` x `cols`."""
 
-    def __init__(self, argv, rows=25, cols=80):
+    def __init__(self, argv, rows=25, cols=80, extra_env=None):
         self.master, self.slave = os.openpty()
         set_size(self.master, rows, cols)
         os.set_blocking(self.master, False)
         # The modes the program finds, to compare with what it leaves.
         self.modes_before = termios.tcgetattr(self.slave)
-        env = dict(os.environ, TERM="xterm-256color", LC_ALL="C.UTF-8")
+        env = dict(os.environ, TERM="xterm-256color", LC_ALL="C.UTF-8", **(extra_env or {}))
 
         def take_terminal():
             # Runs in the child after setsid(): the pseudo-terminal becomes its controlling
@@ -168,8 +168,8 @@ class Session:
         return termios.tcgetattr(self.slave)
 
 
-def form(*options):
-    return Session([FORM_PROGRAM, "--width", str(WIDTH), *options])
+def form(*options, extra_env=None):
+    return Session([FORM_PROGRAM, "--width", str(WIDTH), *options], extra_env=extra_env)
 
 
 def show(result):
@@ -319,11 +319,16 @@ def last_sgr(output):
 def fatal_signals():
     """A fatal signal gives the terminal back (modes, autowrap, cursor, colours) and the process
     still dies by that signal."""
+    # A sanitizer build's runtime catches these signals itself and ends by abort(): it is told to
+    # leave them to the program, whose own handlers are under test.
+    asan = os.environ.get("ASAN_OPTIONS", "")
+    hands_off = {"ASAN_OPTIONS": (asan + ":" if asan else "") +
+                 "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0"}
     for sig in (signal.SIGSEGV, signal.SIGBUS, signal.SIGFPE, signal.SIGILL, signal.SIGABRT):
         name = signal.Signals(sig).name
         # Waiting for a key before its read, the program has autowrap off, the cursor hidden and
         # the field's colours set: each of them has to be undone.
-        s = form("--wait-first")
+        s = form("--wait-first", extra_env=hands_off)
         try:
             if not s.started():
                 return
