@@ -187,7 +187,7 @@ class Machine {
   bool Format() {
     std::string spec = "%";
     if (!AtEnd() && cap_[pos_] == ':') ++pos_;  // lets '-' and '+' be flags, not operators
-    while (!AtEnd() && std::string_view("-+# ").find(cap_[pos_]) != std::string_view::npos)
+    while (!AtEnd() && std::string_view("-+# 0").find(cap_[pos_]) != std::string_view::npos)
       spec += cap_[pos_++];
     if (!Field(spec)) return false;
     if (!AtEnd() && cap_[pos_] == '.') {
