@@ -542,21 +542,20 @@ const std::string* BoundKey(const std::vector<KeyBinding>& bindings, std::string
   return it != bindings.end() && it->bytes == bytes ? &it->key : nullptr;
 }
 
-// A binding the decoder can take (see the constructor's contract).
-bool Bindable(const KeyBinding& b, KeyDecoder::Charset charset) {
+// A binding the decoder can take (see the constructor's contract). Bindings are looked up only
+// for whole sequences as the grammar reads them, so one whose bytes are not such a sequence is
+// never matched and needs no check here.
+bool Bindable(const KeyBinding& b) {
   const bool well_formed = (b.key.size() == 1 && b.key[0] != '\0') || IsExtendedKey(b.key);
-  if (!well_formed || b.bytes.size() < 2 || b.bytes.size() > KeyDecoder::kMaxHeld ||
-      b.bytes[0] != kEscByte)
-    return false;
-  const Match m = MatchAt(b.bytes, charset);
-  return m.complete && m.length == b.bytes.size();
+  return well_formed && b.bytes.size() >= 2 && b.bytes.size() <= KeyDecoder::kMaxHeld &&
+         b.bytes[0] == kEscByte;
 }
 
 }  // namespace
 
 KeyDecoder::KeyDecoder(Charset charset, std::vector<KeyBinding> bindings) : charset_(charset) {
   for (KeyBinding& b : bindings)
-    if (Bindable(b, charset)) bindings_.push_back(std::move(b));
+    if (Bindable(b)) bindings_.push_back(std::move(b));
   // Stable, so that of bindings with the same bytes the first given stays first and is kept.
   std::stable_sort(bindings_.begin(), bindings_.end(),
                    [](const KeyBinding& a, const KeyBinding& b) { return a.bytes < b.bytes; });

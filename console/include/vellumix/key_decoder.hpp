@@ -43,13 +43,13 @@ class KeyDecoder {
     kLatin1,  // one byte per character, bytes 160 to 255 being ISO 8859-1
   };
 
-  // `bindings` rename sequences: where the bytes of a sequence are those of a binding, the
-  // binding's key comes out instead of what the built-in tables say (nothing, for a sequence they
-  // do not know). A binding is taken only when its bytes start with Esc and the built-in grammar
-  // reads them as exactly one sequence, and its key is a well-formed key string; so a binding
-  // never changes where a sequence ends, nor what is held or for how long, and cannot make a
-  // character or a part of a sequence into a key. Of two bindings with the same bytes, the first
-  // is taken; the others are ignored.
+  // `bindings` rename sequences: where the bytes of a whole sequence, as the built-in grammar
+  // reads it, are those of a binding, the binding's key comes out instead of what the built-in
+  // tables say (nothing, for a sequence they do not know). Bytes that are not one whole sequence
+  // (the start of one, or two) are never matched. A binding never changes where a sequence ends,
+  // nor what is held or for how long; and since only bytes that start with Esc and are more than
+  // Esc alone are taken, with a well-formed key string, it cannot make a character or a control
+  // byte into another key. Of two bindings with the same bytes, the first is taken.
   explicit KeyDecoder(Charset charset = Charset::kUtf8, std::vector<KeyBinding> bindings = {});
 
   // Bytes that arrived `elapsed_ms` after the previous call of Feed or Idle. Appends every key
