@@ -30,7 +30,9 @@
 namespace vellumix::fuzz {
 namespace {
 
-constexpr int kMaxGapMs = 64;
+// Gaps up to a little past the longest timeout, in steps that meet the Esc timeout's edge too.
+constexpr int kGapStepMs = 3;
+constexpr int kMaxGapMs = KeyDecoder::kSequenceTimeoutMs + 2 * KeyDecoder::kEscTimeoutMs;
 constexpr int kMaxSteps = 512;
 
 struct Step {
@@ -56,8 +58,10 @@ std::vector<std::string> Decode(KeyDecoder::Charset charset, const std::vector<S
   for (const Step& s : steps) {
     if (s.idle) {
       decoder.Idle(s.elapsed_ms, keys);
-      if (s.elapsed_ms >= KeyDecoder::kEscTimeoutMs && decoder.Pending())
-        Fail("nothing is held once the Esc timeout passed");
+      if (s.elapsed_ms >= KeyDecoder::kSequenceTimeoutMs && decoder.Pending())
+        Fail("nothing is held once the longest timeout passed");
+      if (decoder.Pending() && decoder.TimeoutMs() > KeyDecoder::kSequenceTimeoutMs)
+        Fail("the deadline is never further off than the longest timeout");
       continue;
     }
     if (!bytewise) {
@@ -68,8 +72,8 @@ std::vector<std::string> Decode(KeyDecoder::Charset charset, const std::vector<S
     }
     fed += s.bytes.size();
   }
-  decoder.Idle(KeyDecoder::kEscTimeoutMs, keys);
-  if (decoder.Pending()) Fail("nothing is held at the end");
+  decoder.Idle(decoder.TimeoutMs(), keys);
+  if (decoder.Pending()) Fail("nothing is held once the deadline passed");
   CheckKeys(keys);
   if (keys.size() > fed)
     Fail("no more keys than bytes",
@@ -80,6 +84,7 @@ std::vector<std::string> Decode(KeyDecoder::Charset charset, const std::vector<S
 // The parameter, intermediate and final bytes of a control sequence, appended to `out`. Never a
 // first intermediate '$' after the numbers (rxvt's Shift keys end there) nor a final '[' right
 // after the introducer (the Linux console's F1 to F5 begin so): those read differently by design.
+// A final 'M' right after the introducer is a mouse report, and gets its three bytes.
 void SequenceBody(Input& in, std::string& out) {
   constexpr char kRxvtShift = '$';
   constexpr int kLongParams = 40;  // longer than any key, so the sequence is skipped, not held
@@ -92,7 +97,11 @@ void SequenceBody(Input& in, std::string& out) {
     out += (i == 0 && b == kRxvtShift) ? ' ' : b;
   }
   const char final = static_cast<char>(0x40 + in.Byte() % 63);
-  out += (final == '[' && params == 0 && intermediates == 0) ? '~' : final;
+  const bool bare = params == 0 && intermediates == 0;
+  out += (final == '[' && bare) ? '~' : final;
+  // A bare CSI M is a mouse report, which three bytes of any value end.
+  if (final == 'M' && bare)
+    for (int i = 0; i < 3; ++i) out += static_cast<char>(in.Byte());
 }
 
 // A control string: an introducer, printable bytes (sometimes more than any key holds) and its
@@ -160,7 +169,7 @@ void Run(Input& in) {
   while (!in.Empty() && steps.size() < kMaxSteps) {
     const std::uint8_t c = in.Byte();
     Step s;
-    s.elapsed_ms = in.Byte() % kMaxGapMs;
+    s.elapsed_ms = (in.Byte() * kGapStepMs) % kMaxGapMs;
     s.idle = c % 4 == 3;
     if (!s.idle) s.bytes = in.Bytes(1 + (c >> 2) % 16);
     steps.push_back(std::move(s));

@@ -17,6 +17,7 @@ if [ $# -ne 2 ]; then
   echo "usage: $0 PROGRAM TERM" >&2
   exit 2
 fi
+# shellcheck source=tmux_lib.sh
 source "$(dirname "$0")/tmux_lib.sh"
 
 PROGRAM=$(realpath "$1")
@@ -126,8 +127,9 @@ ended() { [ ! -e "/proc/$1" ] || grep -q '^State:[[:space:]]*Z' "/proc/$1/status
 # The demo's final screen with these field values and result, as left in a terminal of 25 rows:
 # one line has scrolled off the top so that the prompt sits below the last row.
 final_screen() {
-  local v1=$1 v2=$2 v3=$3 v4=$4 v5=$5 readkey=$6 f='           %s\n'
-  printf "$f" "VELLUMIX by Dorvane.  Use at your own risk or gain." \
+  local v1=$1 v2=$2 v3=$3 v4=$4 v5=$5 readkey=$6
+  at12() { printf '           %s\n' "$@"; }  # each line from column 12
+  at12 "VELLUMIX by Dorvane.  Use at your own risk or gain." \
     "Programmers who know other screen tools will soon work out what is" \
     "going on here.  If you are a frustrated programmer," \
     "you have found a good, cheap way to edit screen input." \
@@ -140,9 +142,9 @@ final_screen() {
   printf "           Accepts Numeric Only    --> :%-25s:\n" "$v4"
   printf "           Numeric Right Justified --> :%5s:\n" "$v5"
   printf '\n\n\n\n\n'
-  printf "$f" "(Readkey was $readkey)"
+  at12 "(Readkey was $readkey)"
   printf '\n'
-  printf "$f" "The source of VELLUMIX is yours free of charge from Dorvane." \
+  at12 "The source of VELLUMIX is yours free of charge from Dorvane." \
     "Telephone 555-0142, Monday to Friday, 9 a.m. to 5 p.m."
   printf '\n\nPROMPT$\n'
 }
@@ -294,11 +296,13 @@ test_suspend() {
 # --- A terminal smaller than the screen shows what fits, and all of it once enlarged ---
 test_resize() {
   local line="           Programmers who know other screen tools will soon work out what is"
-  start resize 60 20 || return
-  [ "$(screen_of resize | sed -n 3p)" = "${line:0:60}" ] ||
-    fail "resize: at 60 columns: '$(screen_of resize | sed -n 3p)'"
+  tm new-session -d -s resize -x 60 -y 20 "$WORK/wrap.sh" "$PROGRAM" "$WORK/resize"
+  # Too small for the form: a notice in its place, and keys typed meanwhile go nowhere.
+  until_ok 5 shows resize "80 columns and 25 rows" || fail "resize: no notice at 60 x 20"
+  press resize =lost
   tm resize-window -t resize -x 80 -y 25
   until_ok 5 shows resize "$line" || fail "resize: not repainted at 80 columns"
+  shows resize "lost" && fail "resize: keys typed under the notice reached the form"
   press resize =ok Enter Enter Enter Enter Enter
   local status
   status=$(finish resize)
@@ -316,6 +320,7 @@ test_not_a_tty() {
 
   # Standard input a terminal, standard output a file.
   local base="$WORK/redirected"
+  # shellcheck disable=SC2016  # expanded by the pane's shell, from its arguments
   tm new-session -d -s redirected -x 80 -y 25 sh -c \
     '"$1" >"$2.out" 2>"$2.err"; echo $? >"$2.status"; exec sleep 600' sh "$PROGRAM" "$base"
   until_ok 5 test -s "$base.status" || fail "stdout not a tty: the program did not end"
