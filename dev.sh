@@ -17,6 +17,11 @@ cd "$(dirname "$0")"
 BUILD_DIR=${BUILD_DIR:-build}
 # Debian packages the build and the tests need.
 PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev tmux libvterm-dev python3)
+# Only the tests need these: the terminal descriptions beyond the base set (ncurses-term; kitty's
+# is packaged apart), and the X terminal emulators with a virtual display and a key presser for
+# the end-to-end tests in real emulators (tests/e2e/x_terminals_e2e.sh); without them those tests
+# are skipped.
+TEST_PACKAGES=(ncurses-term kitty-terminfo xvfb xterm stterm xdotool x11-utils)
 # Only the benchmark needs these: its peer form, its micro-benchmarks and its script checker.
 BENCH_PACKAGES=(libncurses-dev libbenchmark-dev python3)
 # Only the fuzz targets need these: clang with its sanitizer and libFuzzer runtimes.
@@ -86,6 +91,7 @@ case "${1:-}" in
     exec "$BUILD_DIR/demo/vellumix"
     ;;
   test)
+    PACKAGES+=("${TEST_PACKAGES[@]}")
     build
     ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)"
     ;;

@@ -20,7 +20,7 @@ shift || true
 BUILD_DIR=${FUZZ_BUILD_DIR:-build-fuzz}
 WORKERS=${FUZZ_WORKERS:-1}
 FUZZERS=("$@")
-[ ${#FUZZERS[@]} -eq 0 ] && FUZZERS=(key_decoder form_read renderer)
+[ ${#FUZZERS[@]} -eq 0 ] && FUZZERS=(key_decoder form_read renderer terminfo)
 
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DVELLUMIX_FUZZ=ON \

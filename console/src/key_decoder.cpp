@@ -541,7 +541,36 @@ std::string TimedOutKey(std::string_view held) {
   return std::string();
 }
 
+// The key a binding gives `bytes`, or null when none is bound to them. `bindings` is sorted.
+const std::string* BoundKey(const std::vector<KeyBinding>& bindings, std::string_view bytes) {
+  const auto it =
+      std::lower_bound(bindings.begin(), bindings.end(), bytes,
+                       [](const KeyBinding& b, std::string_view s) { return b.bytes < s; });
+  return it != bindings.end() && it->bytes == bytes ? &it->key : nullptr;
+}
+
+// A binding the decoder can take (see the constructor's contract). Bindings are looked up only
+// for whole sequences as the grammar reads them, so one whose bytes are not such a sequence is
+// never matched and needs no check here.
+bool Bindable(const KeyBinding& b) {
+  const bool well_formed = (b.key.size() == 1 && b.key[0] != '\0') || IsExtendedKey(b.key);
+  return well_formed && b.bytes.size() >= 2 && b.bytes.size() <= KeyDecoder::kMaxHeld &&
+         b.bytes[0] == kEscByte;
+}
+
 }  // namespace
+
+KeyDecoder::KeyDecoder(Charset charset, std::vector<KeyBinding> bindings) : charset_(charset) {
+  for (KeyBinding& b : bindings)
+    if (Bindable(b)) bindings_.push_back(std::move(b));
+  // Stable, so that of bindings with the same bytes the first given stays first and is kept.
+  std::stable_sort(bindings_.begin(), bindings_.end(),
+                   [](const KeyBinding& a, const KeyBinding& b) { return a.bytes < b.bytes; });
+  bindings_.erase(
+      std::unique(bindings_.begin(), bindings_.end(),
+                  [](const KeyBinding& a, const KeyBinding& b) { return a.bytes == b.bytes; }),
+      bindings_.end());
+}
 
 void KeyDecoder::Feed(std::string_view bytes, int elapsed_ms, std::vector<std::string>& keys) {
   Age(elapsed_ms, keys);
@@ -598,6 +627,11 @@ void KeyDecoder::Drain(std::vector<std::string>& keys) {
         held_.clear();
       }
       return;
+    }
+    if (!bindings_.empty()) {
+      if (const std::string* bound =
+              BoundKey(bindings_, std::string_view(held_).substr(0, m.length)))
+        m.key = *bound;
     }
     if (!m.key.empty()) keys.push_back(std::move(m.key));
     held_.erase(0, m.length);

@@ -5,7 +5,8 @@
 
 namespace vellumix {
 
-RenderOptions OptionsFor(const char* codeset, const char* term, int term_rows, int term_cols) {
+RenderOptions OptionsFor(const char* codeset, const char* term, int term_rows, int term_cols,
+                         const TerminalProfile* entry) {
   RenderOptions o;
   o.utf8 = codeset != nullptr && std::string_view(codeset) == "UTF-8";
   o.bright_colors = term == nullptr || std::string_view(term) != "linux";
@@ -25,6 +26,10 @@ RenderOptions OptionsFor(const char* codeset, const char* term, int term_rows, i
         o.erase_fills_background = true;
       }
     }
+  }
+  if (entry != nullptr) {
+    if (entry->bright_colors) o.bright_colors = *entry->bright_colors;
+    if (entry->back_color_erase) o.erase_fills_background = true;
   }
   o.term_rows = term_rows;
   o.term_cols = term_cols;

@@ -3,6 +3,7 @@
 // and the signals are the tty layer's (tty.cpp).
 #include "vellumix/terminal.hpp"
 
+#include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
 #include <poll.h>
@@ -10,9 +11,11 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "tty.hpp"
 #include "vellumix/console.hpp"
@@ -21,6 +24,8 @@
 #include "vellumix/render_options.hpp"
 #include "vellumix/renderer.hpp"
 #include "vellumix/size_notice.hpp"
+#include "vellumix/terminal_profile.hpp"
+#include "vellumix/terminfo.hpp"
 
 namespace vellumix {
 namespace {
@@ -45,6 +50,9 @@ constexpr std::string_view kLeaveBytes =
 
 constexpr int kStdin = STDIN_FILENO;
 constexpr int kStdout = STDOUT_FILENO;
+constexpr const char* kControllingTerminal = "/dev/tty";
+// The TERM of a terminal that prints lines and moves no cursor.
+constexpr std::string_view kDumbTerminal = "dumb";
 
 // The terminal's input and the tty layer's wake-ups, as a KeyReader waits on them: one poll per
 // wait, one read per arrival.
@@ -102,24 +110,111 @@ std::string EnvironmentCodeset() {
   return codeset;
 }
 
-RenderOptions StartOptions() {
-  if (!::isatty(kStdin)) throw TerminalUnavailable("standard input is not a terminal");
-  if (!::isatty(kStdout)) throw TerminalUnavailable("standard output is not a terminal");
-  int rows = 0;
-  int cols = 0;
-  SizeOf(kStdout, rows, cols);
-  return OptionsFor(EnvironmentCodeset().c_str(), std::getenv("TERM"), rows, cols);
+// The terminal the backend draws on and reads from. Standard input and output when both are one;
+// otherwise the controlling terminal, so that a form run with its output captured
+// (answers=$(form)) or its input redirected still shows on the terminal and reads its keyboard,
+// and standard output stays the host's.
+struct Device {
+  int in = kStdin;
+  int out = kStdout;
+  int owned = -1;  // the controlling terminal, opened here; closed with the backend
+};
+
+Device OpenDevice() {
+  if (::isatty(kStdin) && ::isatty(kStdout)) return Device{};
+  // O_NOCTTY: a process without a controlling terminal must not acquire one by this open.
+  const int fd = ::open(kControllingTerminal, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0 || !::isatty(fd)) {
+    if (fd >= 0) ::close(fd);
+    throw TerminalUnavailable(::isatty(kStdin) ? "standard output is not a terminal, and there is "
+                                                 "no controlling terminal to show the form on"
+                                               : "standard input is not a terminal, and there is "
+                                                 "no controlling terminal to show the form on");
+  }
+  return Device{fd, fd, fd};
+}
+
+// TERM names a terminal that cannot place its cursor: the form cannot be drawn on it.
+[[noreturn]] void RefuseTerminal(std::string_view term, std::string_view why) {
+  throw TerminalUnavailable("TERM=" + std::string(term) + " " + std::string(why) +
+                            "; forms need a terminal with cursor addressing");
+}
+
+// The profile of the terminal that TERM names, from its terminfo entry: empty when TERM is unset
+// or names no entry that can be read, and the built-in key tables and ANSI sequences serve.
+// Throws TerminalUnavailable for a terminal that cannot address its cursor: dumb, with or without
+// an entry, or any entry without cup.
+std::optional<TerminalProfile> ProfileForTerm(const char* term) {
+  if (term == nullptr) return std::nullopt;
+  const std::string_view name(term);
+  if (name == kDumbTerminal) RefuseTerminal(name, "is a terminal that cannot move its cursor");
+  terminfo::LoadResult found = terminfo::Load(name, terminfo::ProcessEnvironment());
+  if (found.status != terminfo::LoadResult::Status::kFound) return std::nullopt;
+  TerminalProfile profile = ProfileOf(*found.entry);
+  if (!profile.cursor_addressing)
+    RefuseTerminal(name, "has a terminfo entry without cursor addressing (cup)");
+  return profile;
+}
+
+// Everything decided before the terminal is touched: where it is, what TERM's entry says of it,
+// and what the renderer may assume. Nothing is written and no mode changed until all of it is.
+struct Start {
+  Device device;
+  TerminalProfile profile;  // empty where there is no entry
+  RenderOptions options;
+  std::string enter;
+  std::string leave;
+};
+
+Start Prepare() {
+  Start s;
+  s.device = OpenDevice();
+  try {
+    const char* term = std::getenv("TERM");
+    const std::optional<TerminalProfile> profile = ProfileForTerm(term);
+    if (profile) s.profile = *profile;
+    int rows = 0;
+    int cols = 0;
+    SizeOf(s.device.out, rows, cols);
+    s.options =
+        OptionsFor(EnvironmentCodeset().c_str(), term, rows, cols, profile ? &*profile : nullptr);
+  } catch (...) {
+    if (s.device.owned >= 0) ::close(s.device.owned);
+    throw;
+  }
+  // Keypad transmit on when the terminal is taken and off again on every way out, so that the
+  // keys send what the entry says they send. Left out where the pair would not fit the bytes the
+  // tty layer keeps for its handlers (no real entry comes near).
+  s.enter = kEnterBytes;
+  s.leave = kLeaveBytes;
+  const TerminalProfile& p = s.profile;
+  if (s.enter.size() + p.keypad_transmit.size() <= tty::kMaxSetupBytes &&
+      s.leave.size() + p.keypad_local.size() <= tty::kMaxSetupBytes) {
+    s.enter += p.keypad_transmit;
+    s.leave.insert(0, p.keypad_local);
+  }
+  return s;
 }
 
 }  // namespace
 
 struct TerminalBackend::Impl {
-  explicit Impl(const RenderOptions& o)
-      : options(o),
-        renderer(o),
-        input(kStdin),
-        reader(KeyDecoder(o.utf8 ? KeyDecoder::Charset::kUtf8 : KeyDecoder::Charset::kLatin1),
-               KeyInput::Clock::now()) {}
+  explicit Impl(Start s)
+      : device(s.device),
+        options(s.options),
+        renderer(s.options),
+        input(s.device.in),
+        reader(
+            KeyDecoder(s.options.utf8 ? KeyDecoder::Charset::kUtf8 : KeyDecoder::Charset::kLatin1,
+                       std::move(s.profile.keys)),
+            KeyInput::Clock::now()),
+        enter(std::move(s.enter)),
+        leave(std::move(s.leave)) {}
+  ~Impl() {
+    if (device.owned >= 0) ::close(device.owned);
+  }
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
 
   bool TooSmall() const { return TooSmallForScreen(options.term_rows, options.term_cols); }
 
@@ -129,7 +224,7 @@ struct TerminalBackend::Impl {
     tty::DrainWake();
     bool repaint = false;
     if (tty::TakeResized()) {
-      SizeOf(kStdout, options.term_rows, options.term_cols);
+      SizeOf(device.out, options.term_rows, options.term_cols);
       renderer.Resize(options.term_rows, options.term_cols);
       repaint = true;
     }
@@ -166,6 +261,7 @@ struct TerminalBackend::Impl {
     if (!out.empty() && !tty::Write(out)) tty::HangUp();
   }
 
+  Device device;
   RenderOptions options;
   Renderer renderer;
   TerminalInput input;
@@ -173,10 +269,12 @@ struct TerminalBackend::Impl {
   std::string out;  // scratch for the renderer's output
   bool notice_shown = false;
   bool restored = false;
+  std::string enter;  // what the tty layer sends when it takes the terminal, and on resuming
+  std::string leave;  // and what it sends on every way out
 };
 
-TerminalBackend::TerminalBackend() : impl_(std::make_unique<Impl>(StartOptions())) {
-  tty::Take(kStdin, kStdout, kEnterBytes, kLeaveBytes);
+TerminalBackend::TerminalBackend() : impl_(std::make_unique<Impl>(Prepare())) {
+  tty::Take(impl_->device.in, impl_->device.out, impl_->enter, impl_->leave);
   Attach(*this);
 }
 

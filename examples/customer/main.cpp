@@ -1,5 +1,7 @@
 // The customer record example: edits one customer's record on the terminal, then, with the
-// terminal given back, prints the values fetched and how the read ended below the last screen.
+// terminal given back, prints the values fetched and how the read ended on standard output:
+// below the last screen, or, with standard output captured by a script (answers=$(customer_form))
+// or redirected to a file, there alone, the form having been shown on the terminal.
 //
 // Exit status: 0 when the form was read; 1 when there is no terminal, after a console error
 // (reported on the screen, which stays), or after any other failure (reported on stderr).

@@ -306,18 +306,21 @@ test_suspend() {
 # A terminal smaller than the screen, then enlarged: session_e2e.sh's small_terminal case.
 
 # --- Without a terminal: a message, status 1, and not one escape byte ---
+# Standard input or output redirected is not enough for that: the form then goes to the
+# controlling terminal (tests/e2e/script_e2e.sh). Here the program runs in a session of its own
+# (setsid), which has no controlling terminal.
 test_not_a_tty() {
-  "$PROGRAM" </dev/null >"$WORK/out" 2>"$WORK/err"
+  setsid -w "$PROGRAM" </dev/null >"$WORK/out" 2>"$WORK/err"
   local status=$?
   [ "$status" = 1 ] || fail "stdin not a tty: status $status, want 1"
   [ ! -s "$WORK/out" ] || fail "stdin not a tty: wrote $(wc -c <"$WORK/out") bytes to stdout"
   grep -q "not a terminal" "$WORK/err" || fail "stdin not a tty: message '$(cat "$WORK/err")'"
 
-  # Standard input a terminal, standard output a file.
+  # Standard input a terminal, standard output a file, and no controlling terminal.
   local base="$WORK/redirected"
   # shellcheck disable=SC2016  # expanded by the pane's shell, from its arguments
   tm new-session -d -s redirected -x 80 -y 25 sh -c \
-    '"$1" >"$2.out" 2>"$2.err"; echo $? >"$2.status"; exec sleep 600' sh "$PROGRAM" "$base"
+    'setsid -w "$1" >"$2.out" 2>"$2.err"; echo $? >"$2.status"; exec sleep 600' sh "$PROGRAM" "$base"
   until_ok 5 test -s "$base.status" || fail "stdout not a tty: the program did not end"
   [ "$(cat "$base.status")" = 1 ] || fail "stdout not a tty: status $(cat "$base.status"), want 1"
   [ ! -s "$base.out" ] || fail "stdout not a tty: wrote $(wc -c <"$base.out") bytes"

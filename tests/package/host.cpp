@@ -65,7 +65,8 @@ int main() {
   Check(vc.ForeAt(3, 5) == 7 && vc.BackAt(3, 5) == 0, "prompts in the prompt colours");
   Check(vc.CursorRow() == 4, "the cursor ends in the last field");
 
-  // Standard input is not a terminal here: the backend says so and takes nothing over.
+  // Run without a terminal (no controlling one either): the backend says so and takes nothing
+  // over.
   bool refused = false;
   try {
     TerminalBackend terminal;

@@ -53,7 +53,9 @@ configure_and_run() {
     echo "taking the library in with $mode turned on CMAKE_EXPORT_COMPILE_COMMANDS" >&2
     exit 1
   fi
-  "$work/$mode/host" </dev/null
+  # In a session of its own, without a controlling terminal: the host checks that the terminal
+  # backend refuses to start there.
+  setsid -w "$work/$mode/host" </dev/null
 }
 
 configure_and_run package -DCMAKE_PREFIX_PATH="$prefix"
@@ -65,7 +67,7 @@ version=$(PKG_CONFIG_PATH="$(dirname "$pc_file")" pkg-config --modversion vellum
 # shellcheck disable=SC2086  # the flags are words
 "$cxx" -std=c++20 "-DHOST_EXPECTED_VERSION=\"$version\"" "$host_src/host.cpp" -o "$work/host-pc" \
   $flags
-"$work/host-pc" </dev/null
+setsid -w "$work/host-pc" </dev/null
 
 configure_and_run subdirectory -DVELLUMIX_SOURCE_DIR="$source_dir"
 configure_and_run fetchcontent -DVELLUMIX_SOURCE_DIR="$source_dir"

@@ -8,6 +8,7 @@
 #include <vterm.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -18,6 +19,7 @@
 #include "vellumix/form.hpp"
 #include "vellumix/render_options.hpp"
 #include "vellumix/screen.hpp"
+#include "vellumix/terminal_profile.hpp"
 #include "vellumix/virtual_console.hpp"
 
 namespace vellumix {
@@ -571,6 +573,33 @@ TEST(OptionsFor, ErasesWithTheBackgroundOnlyWhereTheTerminalIsKnownToFillWithIt)
   for (const auto& c : cases) {
     const RenderOptions o = OptionsFor("UTF-8", c.term, 25, 80);
     EXPECT_EQ(o.erase_fills_background, c.erase_fills) << (c.term ? c.term : "TERM unset");
+  }
+}
+
+// An entry that is sure replaces the name's guess; one that says nothing leaves it.
+TEST(OptionsFor, TheTerminfoEntryDecidesWhereItIsSure) {
+  const struct {
+    const char* what;
+    const char* term;
+    std::optional<bool> entry_bright;
+    bool entry_bce;
+    bool bright;
+    bool erase_fills;
+  } cases[] = {
+      {"linux entry with bright setaf", "linux", true, true, true, true},
+      {"xterm entry that bolds", "xterm", false, true, false, true},
+      {"unknown name, entry with bce", "myterm", std::nullopt, true, true, true},
+      {"tmux entry without bce keeps the name's", "tmux-256color", true, false, true, true},
+      {"kitty entry without bce", "xterm-kitty", true, false, true, false},
+      {"entry silent on colours keeps linux's bold", "linux", std::nullopt, false, false, true},
+  };
+  for (const auto& c : cases) {
+    TerminalProfile p;
+    p.bright_colors = c.entry_bright;
+    p.back_color_erase = c.entry_bce;
+    const RenderOptions o = OptionsFor("UTF-8", c.term, 25, 80, &p);
+    EXPECT_EQ(o.bright_colors, c.bright) << c.what;
+    EXPECT_EQ(o.erase_fills_background, c.erase_fills) << c.what;
   }
 }
 

@@ -8,6 +8,9 @@
 // their code page 437 code. Whatever it does not know is dropped whole, so an unknown sequence can
 // never be typed into a field; so are control strings (a terminal's answers, titles and the like:
 // ESC ], ESC P, ESC _, ESC ^ and ESC X up to BEL or ESC \).
+//
+// A terminal's own description (its terminfo entry) may add key bindings, which are looked up
+// before the built-in tables: see the constructor.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +19,14 @@
 #include <vector>
 
 namespace vellumix {
+
+// A key as a terminal's description names it: the bytes the terminal sends, and the key string
+// they stand for.
+struct KeyBinding {
+  std::string bytes;
+  std::string key;
+  friend bool operator==(const KeyBinding&, const KeyBinding&) = default;
+};
 
 class KeyDecoder {
  public:
@@ -36,7 +47,14 @@ class KeyDecoder {
     kLatin1,  // one byte per character, bytes 160 to 255 being ISO 8859-1
   };
 
-  explicit KeyDecoder(Charset charset = Charset::kUtf8) : charset_(charset) {}
+  // `bindings` rename sequences: where the bytes of a whole sequence, as the built-in grammar
+  // reads it, are those of a binding, the binding's key comes out instead of what the built-in
+  // tables say (nothing, for a sequence they do not know). Bytes that are not one whole sequence
+  // (the start of one, or two) are never matched. A binding never changes where a sequence ends,
+  // nor what is held or for how long; and since only bytes that start with Esc and are more than
+  // Esc alone are taken, with a well-formed key string, it cannot make a character or a control
+  // byte into another key. Of two bindings with the same bytes, the first is taken.
+  explicit KeyDecoder(Charset charset = Charset::kUtf8, std::vector<KeyBinding> bindings = {});
 
   // Bytes that arrived `elapsed_ms` after the previous call of Feed or Idle. Appends every key
   // they complete to `keys`. When bytes are held and `elapsed_ms` reaches their timeout, what is
@@ -74,8 +92,9 @@ class KeyDecoder {
   };
 
   Charset charset_;
-  std::string held_;  // bytes of a key not yet complete
-  int held_ms_ = 0;   // time since the last byte arrived, while bytes are held
+  std::vector<KeyBinding> bindings_;  // the bindings taken, sorted by their bytes
+  std::string held_;                  // bytes of a key not yet complete
+  int held_ms_ = 0;                   // time since the last byte arrived, while bytes are held
   Skipping skip_ = Skipping::kNothing;
 };
 

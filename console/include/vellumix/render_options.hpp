@@ -3,6 +3,7 @@
 #pragma once
 
 #include "vellumix/screen.hpp"
+#include "vellumix/terminal_profile.hpp"
 
 namespace vellumix {
 
@@ -28,6 +29,12 @@ struct RenderOptions {
 // console, VTE terminals, konsole, alacritty, rxvt, PuTTY and st. Not for screen, which erases
 // with the terminal's default colours unless told otherwise, nor kitty, whose terminal
 // description does not claim it, nor any other name: there the renderer writes the blanks.
-RenderOptions OptionsFor(const char* codeset, const char* term, int term_rows, int term_cols);
+//
+// `entry` is the profile of the terminal's terminfo entry, or null when there is none. Where the
+// entry is sure, it replaces the guesses from the name: its bright colours (TerminalProfile
+// says when it is sure), and its bce, which when set makes erased cells count as filled. An
+// entry without bce says nothing (tmux's lacks it, though tmux fills), so the name decides then.
+RenderOptions OptionsFor(const char* codeset, const char* term, int term_rows, int term_cols,
+                         const TerminalProfile* entry = nullptr);
 
 }  // namespace vellumix

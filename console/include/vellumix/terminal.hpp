@@ -1,9 +1,17 @@
 // The terminal backend (POSIX): shows the console's screen on the process's terminal and reads
 // its keys.
 //
-// Constructing a TerminalBackend takes over the terminal on standard input and output and
-// attaches the backend to the console; destroying it (or Restore()) gives the terminal back as it
-// was found. While it runs:
+// Constructing a TerminalBackend takes over the terminal on standard input and output (or, when
+// either is not a terminal, the controlling terminal, so that a form works with its output
+// captured by a shell script; standard output is then left to the host) and attaches the backend
+// to the console; destroying it (or Restore()) gives the terminal back as it was found.
+//
+// The terminal is the one TERM names, as its terminfo entry describes it: the keypad is switched
+// to transmit mode (smkx) while the backend has the terminal and back (rmkx) on every way out;
+// the keys the entry lists are decoded before the built-in tables; its colours and bce tell the
+// renderer what it may use. Without an entry, the built-in tables and ANSI sequences serve. A
+// terminal that cannot address its cursor (TERM=dumb, an entry without cup) is refused before
+// anything is written or any mode changed. While it runs:
 //   - the terminal is in a raw-ish mode, with Ctrl-C, Ctrl-Z and Ctrl-\ still raising their
 //     signals; every way out, a fatal signal included, gives the terminal back (console/src/tty.hpp
 //     says how);
@@ -33,7 +41,8 @@ namespace vellumix {
 
 class TerminalBackend : public Backend {
  public:
-  // Throws TerminalUnavailable when there is no terminal to take over.
+  // Throws TerminalUnavailable when there is no terminal to take over, or one that cannot show a
+  // form; nothing has been written to it then.
   TerminalBackend();
   ~TerminalBackend() override;
   TerminalBackend(const TerminalBackend&) = delete;

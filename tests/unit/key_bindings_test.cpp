@@ -1,0 +1,111 @@
+// The key decoder with bindings from a terminal's description: they rename whole sequences and
+// nothing else, and those that could change where a sequence ends are not taken.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "vellumix/key_decoder.hpp"
+#include "vellumix/keys.hpp"
+
+namespace vellumix {
+namespace {
+
+using Keys = std::vector<std::string>;
+constexpr int kLongAfter = 10000;  // past any wait of the decoder's
+
+// Decodes `bytes` arriving at once, then in single bytes; both must agree.
+Keys Decode(const std::vector<KeyBinding>& bindings, const std::string& bytes) {
+  Keys whole, bytewise;
+  KeyDecoder a(KeyDecoder::Charset::kUtf8, bindings);
+  a.Feed(bytes, 0, whole);
+  a.Idle(kLongAfter, whole);
+  KeyDecoder b(KeyDecoder::Charset::kUtf8, bindings);
+  for (const char c : bytes) b.Feed(std::string(1, c), 0, bytewise);
+  b.Idle(kLongAfter, bytewise);
+  EXPECT_EQ(whole, bytewise) << "fed a byte at a time";
+  EXPECT_FALSE(a.Pending());
+  return whole;
+}
+
+const std::string kF1 = ExtendedKey(scan::kF1);
+const std::string kF2 = ExtendedKey(scan::kF1 + 1);
+const std::string kShiftTab = ExtendedKey(scan::kShiftTab);
+const std::string kUp = ExtendedKey(scan::kUp);
+const std::string kAltA = ExtendedKey(scan::kAltA);
+
+TEST(KeyBindings, RenameWholeSequencesKnownOrNot) {
+  const std::vector<KeyBinding> bindings = {
+      {"\x1B\t", kShiftTab},   // the Linux console's Shift-Tab: Alt-Tab, no PC key, built in
+      {"\x1B[24~", kF2},       // a known sequence given another key
+      {"\x1B[99~", kF1},       // an unknown sequence given a key
+      {"\x1BOx", KeyOf('q')},  // SS3 x, keypad 8 in the built-in tables
+  };
+  EXPECT_EQ(Decode(bindings,
+                   "\x1B\t"
+                   "a\x1B[24~\x1B[99~\x1BOx\x1B[A"),
+            (Keys{kShiftTab, KeyOf('a'), kF2, kF1, KeyOf('q'), kUp}));
+  // Without them, the built-in tables.
+  EXPECT_EQ(Decode({},
+                   "\x1B\t"
+                   "a\x1B[24~\x1B[99~\x1BOx"),
+            (Keys{KeyOf('a'), ExtendedKey(scan::kF12), KeyOf('8')}));
+  // Alt with a renamed sequence is the built-in Alt form, not the binding.
+  EXPECT_EQ(Decode(bindings, "\x1B\x1B[24~"), Keys{ExtendedKey(scan::kAltF12)});
+}
+
+TEST(KeyBindings, OnlyWholeSequencesStartingWithEscAreTaken) {
+  const struct {
+    const char* name;
+    KeyBinding binding;
+    std::string typed;
+    Keys expected;  // what the decoder makes of `typed`: as without the binding
+  } cases[] = {
+      {"a printable character", {"a", kF1}, "a", {KeyOf('a')}},
+      {"a character of two bytes", {"\xC3\xA9", kF1}, "\xC3\xA9", {KeyOf(130)}},
+      {"a control byte", {"\x08", ExtendedKey(scan::kLeft)}, "\x08", {KeyOf(key::kBackspace)}},
+      {"Esc alone", {"\x1B", kF1}, "\x1B", {KeyOf(key::kEsc)}},
+      {"the start of a sequence", {"\x1B[1", kF1}, "\x1B[15~", {ExtendedKey(scan::kF1 + 4)}},
+      {"the start of an SS3", {"\x1BO", kF1}, "\x1BOA", {kUp}},
+      {"two sequences", {"\x1B[A\x1B[A", kF1}, "\x1B[A\x1B[A", {kUp, kUp}},
+      {"a sequence and a character", {"\x1B[Ax", kF1}, "\x1B[Ax", {kUp, KeyOf('x')}},
+      {"Alt-a and more",
+       {"\x1B"
+        "ab",
+        kF1},
+       "\x1B"
+       "ab",
+       {kAltA, KeyOf('b')}},
+      {"a malformed key string", {"\x1B[A", "xy"}, "\x1B[A", {kUp}},
+      {"NUL as a key", {"\x1B[A", std::string(1, '\0')}, "\x1B[A", {kUp}},
+      {"an empty key", {"\x1B[A", ""}, "\x1B[A", {kUp}},
+      {"longer than any key is held",
+       {"\x1B[" + std::string(40, '1') + "~", kF1},
+       "\x1B[" + std::string(40, '1') + "~z",
+       {KeyOf('z')}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Decode({c.binding}, c.typed), c.expected) << c.name;
+}
+
+TEST(KeyBindings, FirstOfTheSameBytesWinsAndTimingIsUnchanged) {
+  const std::vector<KeyBinding> bindings = {
+      {"\x1B[23~", ExtendedKey(scan::kF11)},
+      {"\x1B[23~", ExtendedKey(scan::kShiftF1)},
+      {"\x1BOP", kF2},
+  };
+  EXPECT_EQ(Decode(bindings, "\x1B[23~"), Keys{ExtendedKey(scan::kF11)});
+  // A lone Esc and ESC O alone time out as always, though bindings start with them.
+  KeyDecoder d(KeyDecoder::Charset::kUtf8, bindings);
+  Keys keys;
+  d.Feed("\x1B", 0, keys);
+  EXPECT_TRUE(d.Pending());
+  d.Idle(KeyDecoder::kEscTimeoutMs - 1, keys);
+  EXPECT_TRUE(keys.empty());
+  d.Idle(kLongAfter, keys);
+  EXPECT_EQ(keys, Keys{KeyOf(key::kEsc)});
+  EXPECT_EQ(Decode(bindings, "\x1BO"), Keys{ExtendedKey(scan::kAltQ + 8)});
+  EXPECT_EQ(Decode(bindings, "\x1BOP"), Keys{kF2});
+}
+
+}  // namespace
+}  // namespace vellumix

@@ -1,0 +1,305 @@
+// What the backend takes from a terminfo entry, and the key decoder built from it: for the real
+// entries of the system's database, every PC key an entry lists decodes to its key string, with
+// the keypad in transmit mode (the entry's bytes) and out of it.
+#include "vellumix/terminal_profile.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "vellumix/key_decoder.hpp"
+#include "vellumix/keys.hpp"
+#include "vellumix/terminfo.hpp"
+
+namespace vellumix {
+namespace {
+
+namespace str = terminfo::str;
+using Keys = std::vector<std::string>;
+
+std::string Ext(std::uint8_t code) {
+  return ExtendedKey(code);
+}
+std::string Fn(int n) {
+  return Ext(static_cast<std::uint8_t>(n <= 10 ? scan::kF1 + n - 1 : scan::kF11 + n - 11));
+}
+std::string ShiftFn(int n) {
+  return Ext(
+      static_cast<std::uint8_t>(n <= 10 ? scan::kShiftF1 + n - 1 : scan::kShiftF11 + n - 11));
+}
+std::string CtrlFn(int n) {
+  return Ext(static_cast<std::uint8_t>(n <= 10 ? scan::kCtrlF1 + n - 1 : scan::kCtrlF11 + n - 11));
+}
+std::string AltFn(int n) {
+  return Ext(static_cast<std::uint8_t>(n <= 10 ? scan::kAltF1 + n - 1 : scan::kAltF11 + n - 11));
+}
+
+Keys Decode(const KeyDecoder& prototype, const std::string& bytes) {
+  KeyDecoder d = prototype;
+  Keys keys;
+  d.Feed(bytes, 0, keys);
+  d.Idle(10000, keys);
+  return keys;
+}
+
+// --- The profile's other parts, from entries made here ---
+
+terminfo::Entry EntryWith(std::vector<std::pair<int, std::string>> strings) {
+  terminfo::Entry e;
+  e.strings.resize(400);
+  for (auto& [index, value] : strings) e.strings[index] = std::move(value);
+  return e;
+}
+
+TEST(TerminalProfile, KeypadCursorAndErase) {
+  terminfo::Entry e = EntryWith({{str::kKeypadTransmit, "\x1B[?1h\x1B="},
+                                 {str::kKeypadLocal, "\x1B[?1l\x1B>"},
+                                 {str::kCursorAddress, "\x1B[%i%p1%d;%p2%dH"}});
+  e.booleans.assign(40, false);
+  e.booleans[terminfo::flag::kBackColorErase] = true;
+  TerminalProfile p = ProfileOf(e);
+  EXPECT_EQ(p.keypad_transmit, "\x1B[?1h\x1B=");
+  EXPECT_EQ(p.keypad_local, "\x1B[?1l\x1B>");
+  EXPECT_TRUE(p.cursor_addressing);
+  EXPECT_TRUE(p.back_color_erase);
+  EXPECT_TRUE(p.keys.empty());
+
+  p = ProfileOf(terminfo::Entry{});  // a dumb terminal
+  EXPECT_EQ(p.keypad_transmit, "");
+  EXPECT_FALSE(p.cursor_addressing);
+  EXPECT_FALSE(p.back_color_erase);
+  EXPECT_EQ(p.colors, std::nullopt);
+  EXPECT_EQ(p.bright_colors, std::nullopt);
+}
+
+TEST(TerminalProfile, BrightColoursWhereTheEntryIsSure) {
+  const std::string kXterm256 = "\x1B[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m";
+  const struct {
+    const char* name;
+    int colors;
+    std::string setaf;  // empty: none
+    std::optional<bool> bright;
+  } cases[] = {
+      {"256 colours, 8-15 as SGR 90-97", 256, kXterm256, true},
+      {"256 colours from the palette alone (rxvt-unicode)", 256, "\x1B[38;5;%p1%dm", true},
+      {"16 colours, 8-15 as bold (the Linux console)", 16,
+       "\x1B[3%p1%{8}%m%d%?%p1%{7}%>%t;1%e;22%;m", false},
+      {"16 colours by character arithmetic", 16, "\x1B[%?%p1%{8}%<%t%p1%{30}%+%e%p1%'R'%+%;%dm",
+       true},
+      {"8 colours says nothing of 8-15", 8, "\x1B[3%p1%dm", std::nullopt},
+      {"direct colour: 9 is a dark blue, not bright red", 16777216,
+       "\x1B[%?%p1%{8}%<%t3%p1%d%e38;2;%p1%{65536}%/%d;%p1%{256}%/%{255}%&%d;%p1%{255}%&%d%;m",
+       std::nullopt},
+      {"no setaf", 256, "", std::nullopt},
+      {"a setaf that does not expand", 256, "\x1B[%p1%sm", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    terminfo::Entry e =
+        c.setaf.empty() ? EntryWith({}) : EntryWith({{str::kSetForeground, c.setaf}});
+    e.numbers.assign(20, -1);
+    e.numbers[terminfo::num::kMaxColors] = c.colors;
+    const TerminalProfile p = ProfileOf(e);
+    EXPECT_EQ(p.bright_colors, c.bright) << c.name;
+    EXPECT_EQ(p.colors, c.colors) << c.name;
+  }
+}
+
+TEST(TerminalProfile, SameBytesForTwoCapabilitiesKeepTheFirst) {
+  // Home and Shift-Home alike, and the same bytes for kf1 and Shift-Tab.
+  const terminfo::Entry e = EntryWith({{str::kKeyHome, "\x1B[1~"},
+                                       {str::kKeyShiftHome, "\x1B[1~"},
+                                       {str::kKeyBackTab, "\x1B[Z"},
+                                       {str::KeyF(1), "\x1B[Z"}});
+  const TerminalProfile p = ProfileOf(e);
+  EXPECT_EQ(p.keys, (std::vector<KeyBinding>{{"\x1B[1~", Ext(scan::kHome)},
+                                             {"\x1B[Z", Ext(scan::kShiftTab)}}));
+}
+
+// --- Real entries ---
+
+// How an entry numbers its function keys past kf12 (see ProfileOf).
+enum class Numbering { kXterm, kVt220 };
+
+struct RealTerminal {
+  const char* term;
+  Numbering numbering;
+};
+constexpr RealTerminal kRealTerminals[] = {
+    {"xterm", Numbering::kXterm},
+    {"xterm-256color", Numbering::kXterm},
+    {"rxvt-unicode-256color", Numbering::kVt220},
+    {"st-256color", Numbering::kXterm},
+    {"screen", Numbering::kXterm},
+    {"screen-256color", Numbering::kXterm},
+    {"tmux-256color", Numbering::kXterm},
+    {"linux", Numbering::kVt220},
+    {"alacritty", Numbering::kXterm},
+    {"xterm-kitty", Numbering::kXterm},  // kitty's own entry (Debian: kitty-terminfo)
+    {"kitty", Numbering::kXterm},        // the database's copy of it (ncurses-term)
+    {"konsole", Numbering::kXterm},
+    {"mlterm", Numbering::kXterm},
+    {"vte-256color", Numbering::kXterm},
+    {"putty", Numbering::kVt220},
+};
+
+// A capability: a standard string, or an extended one by name.
+struct Cap {
+  std::string name;
+  int index = -1;  // -1: extended
+};
+struct ExpectedKey {
+  Cap cap;
+  std::string key;
+};
+
+// The cursor and editing keys with the names of their capabilities.
+struct EditingRow {
+  const char* plain;
+  int plain_index;
+  const char* shifted;
+  int shifted_index;  // -1: the shifted form is extended
+  const char* stem;
+  std::uint8_t code, ctrl, alt;
+};
+constexpr EditingRow kEditingRows[] = {
+    {"kcuu1", str::kKeyUp, "kUP", -1, "kUP", scan::kUp, scan::kCtrlUp, scan::kAltUp},
+    {"kcud1", str::kKeyDown, "kDN", -1, "kDN", scan::kDown, scan::kCtrlDown, scan::kAltDown},
+    {"kcuf1", str::kKeyRight, "kRIT", str::kKeyShiftRight, "kRIT", scan::kRight, scan::kCtrlRight,
+     scan::kAltRight},
+    {"kcub1", str::kKeyLeft, "kLFT", str::kKeyShiftLeft, "kLFT", scan::kLeft, scan::kCtrlLeft,
+     scan::kAltLeft},
+    {"khome", str::kKeyHome, "kHOM", str::kKeyShiftHome, "kHOM", scan::kHome, scan::kCtrlHome,
+     scan::kAltHome},
+    {"kend", str::kKeyEnd, "kEND", str::kKeyShiftEnd, "kEND", scan::kEnd, scan::kCtrlEnd,
+     scan::kAltEnd},
+    {"kpp", str::kKeyPrevPage, "kPRV", str::kKeyShiftPrevPage, "kPRV", scan::kPgUp, scan::kCtrlPgUp,
+     scan::kAltPgUp},
+    {"knp", str::kKeyNextPage, "kNXT", str::kKeyShiftNextPage, "kNXT", scan::kPgDn, scan::kCtrlPgDn,
+     scan::kAltPgDn},
+    {"kich1", str::kKeyInsert, "kIC", str::kKeyShiftInsert, "kIC", scan::kInsert, scan::kCtrlInsert,
+     scan::kAltInsert},
+    {"kdch1", str::kKeyDelete, "kDC", str::kKeyShiftDelete, "kDC", scan::kDelete, scan::kCtrlDelete,
+     scan::kAltDelete},
+};
+
+// Every capability that is a PC key, with the key it must decode to.
+std::vector<ExpectedKey> ExpectedKeys(Numbering numbering) {
+  std::vector<ExpectedKey> out;
+  for (const EditingRow& r : kEditingRows) {
+    out.push_back({{r.plain, r.plain_index}, Ext(r.code)});
+    out.push_back({{r.shifted, r.shifted_index}, Ext(r.code)});  // Shift: the key itself
+    // kX3 Alt, kX4 Alt-Shift, kX5 Ctrl, kX6 Ctrl-Shift, kX7 Ctrl-Alt.
+    const std::uint8_t by_suffix[] = {r.alt, r.alt, r.ctrl, r.ctrl, r.alt};
+    for (int i = 0; i < 5; ++i)
+      out.push_back({{std::string(r.stem) + std::to_string(3 + i)}, Ext(by_suffix[i])});
+  }
+  out.push_back({{"kcbt", str::kKeyBackTab}, Ext(scan::kShiftTab)});
+  const auto kf = [](int n) { return Cap{"kf" + std::to_string(n), str::KeyF(n)}; };
+  for (int n = 1; n <= 10; ++n) out.push_back({kf(n), Fn(n)});
+  if (numbering == Numbering::kVt220) {
+    out.push_back({kf(11), Fn(11)});      // also Shift-F1: neither is an editor key
+    out.push_back({kf(12), ShiftFn(2)});  // also F12: Shift-F2 is the editor's
+    for (int n = 13; n <= 20; ++n) out.push_back({kf(n), ShiftFn(n - 10)});
+  } else {
+    out.push_back({kf(11), Fn(11)});
+    out.push_back({kf(12), Fn(12)});
+    for (int n = 1; n <= 12; ++n) {
+      out.push_back({kf(12 + n), ShiftFn(n)});
+      out.push_back({kf(24 + n), CtrlFn(n)});
+      out.push_back({kf(36 + n), CtrlFn(n)});  // Ctrl-Shift
+      out.push_back({kf(48 + n), AltFn(n)});
+      if (60 + n <= 63) out.push_back({kf(60 + n), AltFn(n)});  // Alt-Shift
+    }
+  }
+  return out;
+}
+
+std::optional<std::string_view> BytesOf(const terminfo::Entry& e, const Cap& cap) {
+  return cap.index >= 0 ? e.String(cap.index) : e.ExtendedString(cap.name);
+}
+
+// Out of transmit mode, the cursor keys and Home and End come as CSI where transmit mode has
+// SS3; the other keys are the same.
+std::optional<std::string> LocalModeBytes(std::string_view transmit) {
+  constexpr std::string_view kSs3 = "\x1BO";
+  if (transmit.size() != 3 || !transmit.starts_with(kSs3)) return std::nullopt;
+  if (std::string_view("ABCDHF").find(transmit[2]) == std::string_view::npos) return std::nullopt;
+  return std::string("\x1B[") + transmit[2];
+}
+
+std::string Escaped(std::string_view s) {
+  std::string out;
+  for (const char c : s) out += c == '\x1B' ? std::string("\\E") : std::string(1, c);
+  return out;
+}
+
+class RealEntry : public testing::TestWithParam<RealTerminal> {};
+INSTANTIATE_TEST_SUITE_P(Database, RealEntry, testing::ValuesIn(kRealTerminals), [](const auto& p) {
+  std::string name = p.param.term;
+  std::replace(name.begin(), name.end(), '-', '_');
+  return name;
+});
+
+TEST_P(RealEntry, EveryPcKeyDecodesInTransmitAndLocalMode) {
+  const RealTerminal& t = GetParam();
+  const terminfo::LoadResult r = terminfo::Load(t.term, terminfo::Environment{});
+  if (r.status == terminfo::LoadResult::Status::kNotFound)
+    GTEST_SKIP() << "no entry for " << t.term << " (Debian: ncurses-base, ncurses-term)";
+  ASSERT_TRUE(r.entry) << r.error;
+  const TerminalProfile profile = ProfileOf(*r.entry);
+  const KeyDecoder decoder(KeyDecoder::Charset::kUtf8, profile.keys);
+  int listed = 0;
+  for (const ExpectedKey& k : ExpectedKeys(t.numbering)) {
+    const std::optional<std::string_view> bytes = BytesOf(*r.entry, k.cap);
+    if (!bytes) continue;
+    ++listed;
+    EXPECT_EQ(Decode(decoder, std::string(*bytes)), Keys{k.key})
+        << k.cap.name << " = " << Escaped(*bytes);
+    if (const auto local = LocalModeBytes(*bytes); local && !profile.keypad_transmit.empty()) {
+      EXPECT_EQ(Decode(decoder, *local), Keys{k.key})
+          << k.cap.name << " out of transmit mode: " << Escaped(*local);
+    }
+  }
+  // Every entry here names the ten cursor and editing keys and F1 to F12 at least.
+  EXPECT_GE(listed, 22);
+  EXPECT_TRUE(profile.cursor_addressing);
+}
+
+// The keys where a terminal's entry changes what the built-in tables alone would decode.
+TEST(RealEntries, WhatTheEntriesChange) {
+  const struct {
+    const char* term;
+    std::string bytes;
+    Keys with_entry, built_in;
+  } cases[] = {
+      // rxvt and the Linux console send one sequence for F12 and Shift-F2: Shift-F2 is the key
+      // the editor answers to (as Ctrl-End); the built-in tables, for every terminal, say F12.
+      {"rxvt-unicode-256color", "\x1B[24~", {ShiftFn(2)}, {Fn(12)}},
+      {"linux", "\x1B[24~", {ShiftFn(2)}, {Fn(12)}},
+      {"putty", "\x1B[24~", {ShiftFn(2)}, {Fn(12)}},
+      // and one for F11 and Shift-F1: neither is an editor key, so F11 stays.
+      {"rxvt-unicode-256color", "\x1B[23~", {Fn(11)}, {Fn(11)}},
+      // Shift-Tab on the Linux console is Esc Tab, which the built-in tables drop as Alt-Tab.
+      {"linux", "\x1B\t", {Ext(scan::kShiftTab)}, {}},
+      // xterm's F12 is F12: its Shift-F2 is a sequence of its own.
+      {"xterm-256color", "\x1B[24~", {Fn(12)}, {Fn(12)}},
+      {"xterm-256color", "\x1B[1;2Q", {ShiftFn(2)}, {ShiftFn(2)}},
+  };
+  int checked = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.term) + " " + Escaped(c.bytes));
+    const terminfo::LoadResult r = terminfo::Load(c.term, terminfo::Environment{});
+    if (!r.entry) continue;
+    ++checked;
+    const KeyDecoder with(KeyDecoder::Charset::kUtf8, ProfileOf(*r.entry).keys);
+    EXPECT_EQ(Decode(with, c.bytes), c.with_entry);
+    EXPECT_EQ(Decode(KeyDecoder(), c.bytes), c.built_in);
+  }
+  if (checked == 0)
+    GTEST_SKIP() << "none of these entries here (Debian: ncurses-base, ncurses-term)";
+}
+
+}  // namespace
+}  // namespace vellumix
