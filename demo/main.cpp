@@ -4,7 +4,7 @@
 // (reported on the screen, which stays), or after any other failure (reported on stderr once the
 // terminal is given back). Ending signals end it by that signal, the terminal given back first.
 #include "demo.hpp"
-#include "vellumix/terminal.hpp"
+#include "vellumix/run_on_terminal.hpp"
 
 int main() {
   return vellumix::RunOnTerminal("vellumix", [] { vellumix::demo::Run(); });

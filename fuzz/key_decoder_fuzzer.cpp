@@ -30,7 +30,9 @@
 namespace vellumix::fuzz {
 namespace {
 
-constexpr int kMaxGapMs = 64;
+// Gaps up to a little past the longest timeout, in steps that meet the Esc timeout's edge too.
+constexpr int kGapStepMs = 3;
+constexpr int kMaxGapMs = KeyDecoder::kSequenceTimeoutMs + 2 * KeyDecoder::kEscTimeoutMs;
 constexpr int kMaxSteps = 512;
 
 struct Step {
@@ -56,8 +58,10 @@ std::vector<std::string> Decode(KeyDecoder::Charset charset, const std::vector<S
   for (const Step& s : steps) {
     if (s.idle) {
       decoder.Idle(s.elapsed_ms, keys);
-      if (s.elapsed_ms >= KeyDecoder::kEscTimeoutMs && decoder.Pending())
-        Fail("nothing is held once the Esc timeout passed");
+      if (s.elapsed_ms >= KeyDecoder::kSequenceTimeoutMs && decoder.Pending())
+        Fail("nothing is held once the longest timeout passed");
+      if (decoder.Pending() && decoder.TimeoutMs() > KeyDecoder::kSequenceTimeoutMs)
+        Fail("the deadline is never further off than the longest timeout");
       continue;
     }
     if (!bytewise) {
@@ -68,8 +72,8 @@ std::vector<std::string> Decode(KeyDecoder::Charset charset, const std::vector<S
     }
     fed += s.bytes.size();
   }
-  decoder.Idle(KeyDecoder::kEscTimeoutMs, keys);
-  if (decoder.Pending()) Fail("nothing is held at the end");
+  decoder.Idle(decoder.TimeoutMs(), keys);
+  if (decoder.Pending()) Fail("nothing is held once the deadline passed");
   CheckKeys(keys);
   if (keys.size() > fed)
     Fail("no more keys than bytes",
@@ -160,7 +164,7 @@ void Run(Input& in) {
   while (!in.Empty() && steps.size() < kMaxSteps) {
     const std::uint8_t c = in.Byte();
     Step s;
-    s.elapsed_ms = in.Byte() % kMaxGapMs;
+    s.elapsed_ms = (in.Byte() * kGapStepMs) % kMaxGapMs;
     s.idle = c % 4 == 3;
     if (!s.idle) s.bytes = in.Bytes(1 + (c >> 2) % 16);
     steps.push_back(std::move(s));

@@ -36,6 +36,7 @@ constexpr char kEscByte = '\x1B';
 constexpr char kCsiIntro = '[';           // ESC [ : control sequence introducer
 constexpr char kSs3Intro = 'O';           // ESC O : single shift 3
 constexpr char kLinuxFnIntro = '[';       // ESC [ [ X : Linux console F1..F5
+constexpr char kX10MouseFinal = 'M';      // ESC [ M b x y : a mouse report in the X10 encoding
 constexpr char kParamSeparator = ';';     // between the numbers of a CSI
 constexpr char kRxvtShift = '$';          // rxvt's Shift final; an intermediate byte in the grammar
 constexpr char kBelByte = '\x07';         // ends an operating system command string
@@ -314,6 +315,12 @@ Match MatchCsi(std::string_view s, unsigned mods) {
     return Dropped(kFinalAt + 1);
   }
 
+  if (s[kBody] == kX10MouseFinal) {
+    // An X10 mouse report: ESC [ M and three bytes (button, column, row), any values at all.
+    constexpr std::size_t kReportLength = kBody + 1 + 3;
+    return s.size() < kReportLength ? NeedMore() : Dropped(kReportLength);
+  }
+
   std::size_t i = kBody;
   while (i < s.size() && IsParam(s[i])) ++i;
   const std::string_view params = s.substr(kBody, i - kBody);
@@ -442,10 +449,23 @@ void KeyDecoder::Idle(int elapsed_ms, std::vector<std::string>& keys) {
   Age(elapsed_ms, keys);
 }
 
+int KeyDecoder::HeldTimeoutMs() const {
+  // A lone Esc, or Esc Esc (Alt-Esc, or Alt before a sequence still to come), is what a person
+  // types; anything more is a key under way from the terminal.
+  const bool only_esc = skip_ == Skipping::kNothing && !held_.empty() &&
+                        held_.find_first_not_of(kEscByte) == std::string::npos;
+  return only_esc ? kEscTimeoutMs : kSequenceTimeoutMs;
+}
+
+int KeyDecoder::TimeoutMs() const {
+  if (!Pending()) return -1;
+  return std::max(HeldTimeoutMs() - held_ms_, 0);
+}
+
 void KeyDecoder::Age(int elapsed_ms, std::vector<std::string>& keys) {
   if (!Pending()) return;
   // Compared before adding, so a huge elapsed_ms cannot overflow.
-  if (elapsed_ms < kEscTimeoutMs - held_ms_) {
+  if (elapsed_ms < HeldTimeoutMs() - held_ms_) {
     held_ms_ += std::max(elapsed_ms, 0);
     return;
   }

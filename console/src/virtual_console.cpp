@@ -6,7 +6,9 @@ VirtualConsole::VirtualConsole(std::vector<std::string> keys) : keys_(keys.begin
   Attach(*this);
 }
 
-VirtualConsole::~VirtualConsole() { Detach(*this); }
+VirtualConsole::~VirtualConsole() {
+  Detach(*this);
+}
 
 void VirtualConsole::Feed(std::initializer_list<std::string> keys) {
   keys_.insert(keys_.end(), keys.begin(), keys.end());
@@ -37,7 +39,9 @@ int VirtualConsole::ForeAt(int row, int col) const {
   return AttrFore(a) + (AttrBlink(a) ? 16 : 0);
 }
 
-int VirtualConsole::BackAt(int row, int col) const { return AttrBack(screen().At(row, col).attr); }
+int VirtualConsole::BackAt(int row, int col) const {
+  return AttrBack(screen().At(row, col).attr);
+}
 
 void VirtualConsole::Present(Screen& s) {
   ++presents_;

@@ -7,7 +7,7 @@
 
 #include "customer_form.hpp"
 #include "vellumix/console.hpp"
-#include "vellumix/terminal.hpp"
+#include "vellumix/run_on_terminal.hpp"
 
 namespace {
 

@@ -294,11 +294,13 @@ test_suspend() {
 # --- A terminal smaller than the screen shows what fits, and all of it once enlarged ---
 test_resize() {
   local line="           Programmers who know other screen tools will soon work out what is"
-  start resize 60 20 || return
-  [ "$(screen_of resize | sed -n 3p)" = "${line:0:60}" ] ||
-    fail "resize: at 60 columns: '$(screen_of resize | sed -n 3p)'"
+  tm new-session -d -s resize -x 60 -y 20 "$WORK/wrap.sh" "$PROGRAM" "$WORK/resize"
+  # Too small for the form: a notice in its place, and keys typed meanwhile go nowhere.
+  until_ok 5 shows resize "80 columns and 25 rows" || fail "resize: no notice at 60 x 20"
+  press resize =lost
   tm resize-window -t resize -x 80 -y 25
   until_ok 5 shows resize "$line" || fail "resize: not repainted at 80 columns"
+  shows resize "lost" && fail "resize: keys typed under the notice reached the form"
   press resize =ok Enter Enter Enter Enter Enter
   local status
   status=$(finish resize)

@@ -8,6 +8,7 @@
 #include "vellumix/console.hpp"
 #include "vellumix/form.hpp"
 #include "vellumix/keys.hpp"
+#include "vellumix/run_on_terminal.hpp"
 #include "vellumix/terminal.hpp"
 #include "vellumix/virtual_console.hpp"
 

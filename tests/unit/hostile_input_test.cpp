@@ -110,7 +110,7 @@ Keys Decode(std::string_view bytes, std::size_t chunk,
   Keys keys;
   const std::size_t step = chunk == 0 ? std::max<std::size_t>(bytes.size(), 1) : chunk;
   for (std::size_t i = 0; i < bytes.size(); i += step) decoder.Feed(bytes.substr(i, step), 0, keys);
-  decoder.Idle(KeyDecoder::kEscTimeoutMs, keys);
+  decoder.Idle(KeyDecoder::kSequenceTimeoutMs, keys);
   EXPECT_FALSE(decoder.Pending());
   return keys;
 }

@@ -18,6 +18,9 @@ namespace vellumix {
 namespace {
 
 constexpr int kTimeout = KeyDecoder::kEscTimeoutMs;
+constexpr int kSequenceTimeout = KeyDecoder::kSequenceTimeoutMs;
+// Long enough for whatever is held to be completed or dropped.
+constexpr int kAllTimeouts = KeyDecoder::kSequenceTimeoutMs;
 
 // One arrival: bytes `gap_ms` after the previous one; no bytes is a call of Idle.
 struct Step {
@@ -97,7 +100,7 @@ Keys Decode(const std::vector<Step>& steps, bool bytewise,
         d.Feed(s.bytes.substr(i, 1), i == 0 ? s.gap_ms : 0, keys);
     }
   }
-  d.Idle(kTimeout, keys);
+  d.Idle(kAllTimeouts, keys);
   EXPECT_FALSE(d.Pending());
   return keys;
 }
@@ -285,6 +288,60 @@ TEST(KeyDecoder, EscTiming) {
   });
 }
 
+// Once a key is under way, its rest may come late (a slow link, a loaded machine): it is waited
+// for far longer than a lone Esc, and when it never comes, what came is dropped, never typed.
+TEST(KeyDecoder, KeysCutInTransit) {
+  Check({
+      {"CSI, then its final after a lone Esc's timeout",
+       {Now("\x1B["), After(kTimeout + 5, "A")},
+       {kUpKey}},
+      {"CSI with parameters, its final just within the timeout",
+       {Now("\x1B[1;5"), After(kSequenceTimeout - 1, "D")},
+       {Ext(scan::kCtrlLeft)}},
+      {"SS3, then its final late", {Now("\x1BO"), After(100, "A")}, {kUpKey}},
+      {"Alt before a sequence, the rest late",
+       {Now("\x1B\x1B["), After(100, "A")},
+       {Ext(scan::kAltUp)}},
+      {"a character's UTF-8 bytes apart", {Now("\xC3"), After(100, "\xA9")}, {Cp437(U'é')}},
+      {"a window title cut in transit", {Now("\x1B]0;ti"), After(100, "tle\x07x")}, {Ch('x')}},
+      {"an over-long title cut in transit",
+       {Now("\x1B]0;" + std::string(100, 't')), After(100, "tle\x07x")},
+       {Ch('x')}},
+      {"a cut-off sequence dropped at its timeout", {Now("\x1B[1;5"), Wait(kSequenceTimeout)}, {}},
+      {"a cut-off title dropped at its timeout", {Now("\x1B]0;title"), Wait(kSequenceTimeout)}, {}},
+      {"Esc Esc alone is a person's", {Now("\x1B\x1B"), After(kTimeout, "a")}, {Ch('a')}},
+  });
+}
+
+TEST(KeyDecoder, SaysHowLongItMayWait) {
+  KeyDecoder d;
+  Keys keys;
+  EXPECT_EQ(d.TimeoutMs(), -1) << "nothing held: no deadline";
+  d.Feed("\x1B", 0, keys);
+  EXPECT_EQ(d.TimeoutMs(), kTimeout);
+  d.Idle(10, keys);
+  EXPECT_EQ(d.TimeoutMs(), kTimeout - 10) << "the deadline runs from the last byte";
+  d.Feed("[", 5, keys);
+  EXPECT_EQ(d.TimeoutMs(), kSequenceTimeout) << "a sequence under way waits longer";
+  d.Idle(kSequenceTimeout - 1, keys);
+  EXPECT_EQ(d.TimeoutMs(), 1);
+  d.Idle(1, keys);
+  EXPECT_EQ(d.TimeoutMs(), -1);
+  EXPECT_TRUE(keys.empty());
+  d.Feed("\x1B]0;" + std::string(100, 't'), 0, keys);
+  EXPECT_EQ(d.TimeoutMs(), kSequenceTimeout) << "a string skipped past the hold limit";
+}
+
+// X10 mouse reports, which a program that crashed may have left switched on: ESC [ M and three
+// bytes of any value.
+TEST(KeyDecoder, MouseReportsAreDropped) {
+  Check({
+      {"a click and its release", {Now("\x1B[M !!\x1B[M#!!x")}, {Ch('x')}},
+      {"split across reads", {Now("\x1B[M"), After(5, " !"), After(5, "!y")}, {Ch('y')}},
+      {"bytes beyond ASCII and controls in the report", {Now("\x1B[M\xE0\r\x1Bz")}, {Ch('z')}},
+  });
+}
+
 TEST(KeyDecoder, LoneEscWaitsNoLongerThanTheTimeout) {
   KeyDecoder d;
   Keys keys;
@@ -369,7 +426,9 @@ TEST(KeyDecoder, UnknownAndBrokenSequences) {
       {"broken off by a byte beyond ASCII", {Now("\x1B[1" + Utf8(U'é'))}, {Code(130)}},
       {"SS3 broken off", {Now("\x1BO\r")}, {kEnterKey}},
       {"cut off at the end", {Now("\x1B[1;5")}, {}},
-      {"cut off, then typing resumes", {Now("\x1B[1;"), Wait(kTimeout), After(1, "5")}, {Ch('5')}},
+      {"cut off, then typing resumes",
+       {Now("\x1B[1;"), Wait(kSequenceTimeout), After(1, "5")},
+       {Ch('5')}},
       {"Alt-Shift-O alone, though it starts an SS3", {Now("\x1BO")}, {Ext(scan::kAltQ + 8)}},
       {"over-long sequence skipped to its final", {Now("\x1B[" + long_params + "Az")}, {Ch('z')}},
       {"over-long sequence split across reads",
@@ -379,7 +438,7 @@ TEST(KeyDecoder, UnknownAndBrokenSequences) {
        {Now("\x1B[" + long_params + "\r")},
        {kEnterKey}},
       {"over-long sequence cut off, then typing resumes",
-       {Now("\x1B[" + long_params), Wait(kTimeout), After(1, "12")},
+       {Now("\x1B[" + long_params), Wait(kSequenceTimeout), After(1, "12")},
        {Ch('1'), Ch('2')}},
   });
 }
@@ -403,7 +462,7 @@ TEST(KeyDecoder, ControlStringsAreDroppedWhole) {
       {"over-long, broken off by a key's Esc", {Now("\x1B]0;" + long_text + "\x1B[D")}, {kLeftKey}},
       {"cut off at the end", {Now("\x1B]0;title")}, {}},
       {"Alt-Shift-P and Alt-Shift-X alone",
-       {Now("\x1BP"), Wait(kTimeout), After(1, "\x1BX")},
+       {Now("\x1BP"), Wait(kSequenceTimeout), After(1, "\x1BX")},
        {Ext(scan::kAltQ + 9), Ext(scan::kAltZ + 1)}},
   });
 }

@@ -17,7 +17,7 @@
 #include "vellumix/cp437.hpp"
 #include "vellumix/form.hpp"
 #include "vellumix/screen.hpp"
-#include "vellumix/terminal.hpp"
+#include "vellumix/render_options.hpp"
 #include "vellumix/virtual_console.hpp"
 
 namespace vellumix {

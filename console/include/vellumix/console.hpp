@@ -1,42 +1,26 @@
 // The text console: the screen and keyboard operations that the form routines and host programs
 // call, as plain procedures over one process-wide console.
 //
-// The console is a Screen model (screen.hpp) and a Backend that shows it and supplies keys: the
-// terminal backend (terminal.hpp) for a real terminal, the virtual backend (virtual_console.hpp)
-// for tests. Changes to the screen are sent to the backend whenever the program asks for a key,
-// and by Flush().
+// The console is a Screen model (screen.hpp) and a Backend (backend.hpp) that shows it and
+// supplies keys: the terminal backend (terminal.hpp) for a real terminal, the virtual backend
+// (virtual_console.hpp) for tests. Changes to the screen are sent to the backend whenever the
+// program asks for a key, and by Flush().
 //
 // Errors (a position outside the screen, a colour outside the palette, a write while channel 1 is
 // closed) throw ConsoleError; a program's entry point hands it to ReportError and ends with
 // status 1.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "vellumix/backend.hpp"
+#include "vellumix/console_error.hpp"
 #include "vellumix/keys.hpp"
 #include "vellumix/screen.hpp"
 
 namespace vellumix {
-
-// What a console shows its screen on and reads its keys from.
-class Backend {
- public:
-  virtual ~Backend() = default;
-  // Shows the screen's changes (its damage, cursor and bells) and clears its damage and bells.
-  virtual void Present(Screen& screen) = 0;
-  // A key string (keys.hpp), or an empty string when no key is waiting. Never waits.
-  virtual std::string PollKey() = 0;
-  // The next key string, waiting for it without using the processor.
-  virtual std::string WaitKey() = 0;
-  // True when a key is already decoded and queued, so that WaitKey returns at once. The console
-  // then leaves the screen's changes for the next wait: a paste is drawn once, when it has been
-  // taken, rather than once per key.
-  virtual bool KeyWaiting() const { return false; }
-  // True when a person is at the keyboard and screen (neither is redirected), so that an error
-  // report may wait for a key.
-  virtual bool Interactive() const { return false; }
-};
 
 // Makes `backend` the console's backend, with a fresh screen: cursor hidden at row 1, column 1,
 // colours 7 on 0, channel 1 closed, every cell a space. Detach() returns to having no backend
@@ -85,7 +69,11 @@ int CharAt(int row, int col);
 int CellByte(int row, int col);
 // A key string, or empty when none is waiting; never waits.
 std::string PollKey();
-// The next key string; waits for it in the kernel.
+// The next key string; waits for it in the kernel. Before it waits, the screen's changes are
+// presented: this is where the echo of the previous key reaches the terminal. Data flows one way
+// (screen model, then renderer, then device), so an editor that writes a key's effect to the
+// screen and asks for the next key has shown it; nothing is drawn while a key is being handled.
+// When keys are already queued (a paste), the changes wait until the queue is empty.
 std::string WaitKey();
 // Sounds the bell; cursor and screen are unchanged.
 void Beep();

@@ -19,9 +19,13 @@ namespace vellumix {
 
 class KeyDecoder {
  public:
-  // How long a lone Esc (or the start of a sequence cut off) waits for the bytes that would make
-  // it part of a longer key.
+  // How long a lone Esc waits for the bytes that would make it part of a longer key: a person
+  // cannot type the next key this fast, a terminal sends a whole key at once.
   static constexpr int kEscTimeoutMs = 25;
+  // How long the rest of a key that is under way (ESC [, ESC O, a control string, a UTF-8 lead
+  // byte...) is waited for. Long enough for a slow link or a loaded machine to deliver a key cut
+  // in transit; what has not come by then is dropped, never typed.
+  static constexpr int kSequenceTimeoutMs = 500;
   // The most bytes held for one key. Longer sequences are unknown ones; they are skipped to their
   // end without being held.
   static constexpr std::size_t kMaxHeld = 32;
@@ -35,20 +39,26 @@ class KeyDecoder {
   explicit KeyDecoder(Charset charset = Charset::kUtf8) : charset_(charset) {}
 
   // Bytes that arrived `elapsed_ms` after the previous call of Feed or Idle. Appends every key
-  // they complete to `keys`. When bytes are held and `elapsed_ms` reaches kEscTimeoutMs, what is
+  // they complete to `keys`. When bytes are held and `elapsed_ms` reaches their timeout, what is
   // held is completed first, as Idle would.
   void Feed(std::string_view bytes, int elapsed_ms, std::vector<std::string>& keys);
   // No byte arrived for `elapsed_ms` since the previous call: completes what is held (a lone Esc,
-  // or drops a sequence cut off) once kEscTimeoutMs have passed.
+  // or drops a sequence cut off) once its timeout has passed.
   void Idle(int elapsed_ms, std::vector<std::string>& keys);
-  // True while bytes are held for the rest of a key: the caller should wait at most
-  // kEscTimeoutMs for more before calling Idle.
+  // True while bytes are held for the rest of a key.
   bool Pending() const { return !held_.empty() || skip_ != Skipping::kNothing; }
+  // The deadline: how many milliseconds may pass, from the last Feed or Idle, before the decoder
+  // must be told (by Idle) so that it completes what it holds; -1 when nothing is held, so the
+  // caller may wait for the next byte without a limit. A caller that waits this long for input
+  // and then calls Idle with the time that passed never leaves a key held past its time.
+  int TimeoutMs() const;
 
  private:
-  // Adds `elapsed_ms` to the time since the last byte; once that reaches kEscTimeoutMs, completes
-  // what is held.
+  // Adds `elapsed_ms` to the time since the last byte; once that reaches the timeout of what is
+  // held, completes it.
   void Age(int elapsed_ms, std::vector<std::string>& keys);
+  // kEscTimeoutMs when only Esc bytes are held, kSequenceTimeoutMs otherwise.
+  int HeldTimeoutMs() const;
   // Decodes every key that is complete at the front of held_.
   void Drain(std::vector<std::string>& keys);
   // One byte while an over-long sequence or string is being skipped; false when the byte is not

@@ -74,11 +74,15 @@ inline constexpr std::uint8_t kAltEquals = 131;  // Alt-=
 }  // namespace scan
 
 // The key string of an ordinary key.
-inline std::string KeyOf(std::uint8_t code) { return std::string(1, static_cast<char>(code)); }
+inline std::string KeyOf(std::uint8_t code) {
+  return std::string(1, static_cast<char>(code));
+}
 // The key string of an extended key.
 inline std::string ExtendedKey(std::uint8_t scan_code) {
   return std::string{'\0', static_cast<char>(scan_code)};
 }
-inline bool IsExtendedKey(std::string_view k) { return k.size() == 2 && k[0] == '\0'; }
+inline bool IsExtendedKey(std::string_view k) {
+  return k.size() == 2 && k[0] == '\0';
+}
 
 }  // namespace vellumix

@@ -7,21 +7,10 @@
 #include <cstdint>
 #include <string>
 
+#include "vellumix/render_options.hpp"
 #include "vellumix/screen.hpp"
 
 namespace vellumix {
-
-struct RenderOptions {
-  bool utf8 = true;           // glyphs as UTF-8; otherwise as ASCII stand-ins
-  bool bright_colors = true;  // bright foregrounds as SGR 90-97; otherwise as bold
-  // The terminal fills the cells it erases with the current background colour. A repaint then
-  // sets the PC's default colours before it erases, and counts every erased cell as a blank in
-  // them, so that blank cells of the model cost nothing. Off where the terminal erases with its
-  // own default colours, which are not known to be the PC's.
-  bool erase_fills_background = false;
-  int term_rows = kScreenRows;
-  int term_cols = kScreenCols;
-};
 
 class Renderer {
  public:

@@ -10,8 +10,8 @@
 //   // fs.Readkey tells how the read ended (the exit codes below, plus kChangeMark if changed)
 //
 // The routines validate nothing but the field table's bounds: a position outside the screen or a
-// colour outside the palette is a console error (ConsoleError, console.hpp), as is a field number
-// outside 1 to 256 ("Subscript out of range").
+// colour outside the palette is a console error (ConsoleError, console_error.hpp), as is a field
+// number outside 1 to 256 ("Subscript out of range").
 #pragma once
 
 #include <array>
@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "vellumix/screen.hpp"
+#include "vellumix/console_error.hpp"
 
 namespace vellumix {
 

@@ -1,0 +1,40 @@
+// What the console shows its screen on and reads its keys from: the terminal backend
+// (terminal.hpp), the Windows console backend (windows_console.hpp), or the virtual console for
+// tests (virtual_console.hpp). A backend attaches itself to the console (console.hpp) when it is
+// constructed and detaches when it is destroyed.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace vellumix {
+
+class Screen;
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  // Shows the screen's changes (its damage, cursor and bells) and clears its damage and bells.
+  virtual void Present(Screen& screen) = 0;
+  // A key string (keys.hpp), or an empty string when no key is waiting. Never waits.
+  virtual std::string PollKey() = 0;
+  // The next key string, waiting for it without using the processor.
+  virtual std::string WaitKey() = 0;
+  // True when a key is already decoded and queued, so that WaitKey returns at once. The console
+  // then leaves the screen's changes for the next wait: a paste is drawn once, when it has been
+  // taken, rather than once per key.
+  virtual bool KeyWaiting() const { return false; }
+  // True when a person is at the keyboard and screen (neither is redirected), so that an error
+  // report may wait for a key.
+  virtual bool Interactive() const { return false; }
+};
+
+// Thrown by the constructor of a device backend when there is nothing to take over (no terminal
+// or console, or one that refuses its settings). Nothing has been written to the device, and no
+// mode of it changed, when it is thrown.
+class TerminalUnavailable : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+}  // namespace vellumix

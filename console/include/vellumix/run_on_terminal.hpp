@@ -1,0 +1,23 @@
+// The entry-point wiring of a program that puts forms on the terminal (or, on Windows, the
+// console): all of its main().
+//
+//   int main() {
+//     return vellumix::RunOnTerminal("myform", [] { /* declare, read, fetch */ });
+//   }
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "vellumix/backend.hpp"
+
+namespace vellumix {
+
+// Runs `body` with the terminal taken over and returns the exit status for main. 0 when body
+// returned; 1 when there is no terminal (a message on stderr naming `program`, nothing written
+// to stdout), after a console error (reported on the screen, which stays), or after any other
+// exception (its message on stderr once the terminal is given back). The terminal is given back
+// before it returns, so the program may print below its last screen.
+int RunOnTerminal(std::string_view program, const std::function<void()>& body);
+
+}  // namespace vellumix

@@ -1,0 +1,63 @@
+// The terminal device and its modes (POSIX): taking it over and giving it back, on every way out.
+//
+// While the terminal is taken it is in a raw-ish mode (no line editing, no echo, no flow control,
+// Enter arriving as CR, all eight bits kept; Ctrl-C, Ctrl-Z and Ctrl-\ still raise their
+// signals), and the signal handlers installed here keep it safe:
+//   - SIGINT, SIGTERM, SIGQUIT, SIGHUP give the terminal back and end the process by the same
+//     signal (a shell sees 130 for Ctrl-C);
+//   - SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT give it back, then the signal takes its course as
+//     it would have without us (the previous handler, or death by the signal with a core dump);
+//   - SIGTSTP (Ctrl-Z) gives it back and stops; SIGCONT takes it again when the program is in the
+//     foreground. A stop the kernel discards (an orphaned process group: the program started with
+//     exec in a tmux window, or over ssh -t) takes it back at once, so the program never runs on
+//     in cooked mode;
+//   - SIGWINCH is reported.
+// Handlers only ever make async-signal-safe calls, and no ending signal is ever held blocked
+// across a call that can wait: giving the terminal back writes without blocking and waits a
+// bounded time for a terminal that has stopped reading, so a frozen link or a stopped job can
+// always be ended.
+//
+// Only one terminal is taken at a time in a process: the handlers act on it.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace vellumix::tty {
+
+// Takes the terminal whose input is `in_fd` and output `out_fd`: saves its modes, installs the
+// handlers, sets the raw modes and writes `enter` (the bytes that set up the terminal). `leave` is
+// what gives it back (written before the saved modes are restored, on every way out); both are
+// kept for the handlers and must be at most kMaxSetupBytes long. Throws TerminalUnavailable (with
+// nothing written and no mode changed) when the terminal refuses.
+inline constexpr std::size_t kMaxSetupBytes = 256;
+void Take(int in_fd, int out_fd, std::string_view enter, std::string_view leave);
+// Gives the terminal back: `leave`, the saved modes, the handlers as they were. Idempotent.
+void Give();
+
+// True while the terminal is taken and in the program's modes: false between a stop and the
+// continue, and while the program is a background job. Output is pointless then.
+bool InProgramModes();
+
+// What the handlers have reported since the last call; each call clears its flag. Reported() is
+// true while either flag is set.
+bool Reported();
+bool TakeResumed();  // the program continued after a stop: repaint everything
+bool TakeResized();  // the terminal's size changed
+
+// Readable whenever a handler has reported something, so that a wait on input wakes for it.
+int WakeFd();
+void DrainWake();
+
+// Writes all of `bytes` to the terminal. Waits for a terminal that takes its output slowly, with
+// every signal deliverable meanwhile. Returns false when the terminal has gone (hangup, EIO).
+bool Write(std::string_view bytes);
+
+// The size of the terminal of `fd`, or false when it does not say.
+bool Size(int fd, int& rows, int& cols);
+
+// The terminal has closed under the program: gives it back as far as it can and ends the
+// process as a hangup does.
+[[noreturn]] void HangUp();
+
+}  // namespace vellumix::tty
