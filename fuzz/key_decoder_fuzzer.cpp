@@ -84,6 +84,7 @@ std::vector<std::string> Decode(KeyDecoder::Charset charset, const std::vector<S
 // The parameter, intermediate and final bytes of a control sequence, appended to `out`. Never a
 // first intermediate '$' after the numbers (rxvt's Shift keys end there) nor a final '[' right
 // after the introducer (the Linux console's F1 to F5 begin so): those read differently by design.
+// A final 'M' right after the introducer is a mouse report, and gets its three bytes.
 void SequenceBody(Input& in, std::string& out) {
   constexpr char kRxvtShift = '$';
   constexpr int kLongParams = 40;  // longer than any key, so the sequence is skipped, not held
@@ -96,7 +97,11 @@ void SequenceBody(Input& in, std::string& out) {
     out += (i == 0 && b == kRxvtShift) ? ' ' : b;
   }
   const char final = static_cast<char>(0x40 + in.Byte() % 63);
-  out += (final == '[' && params == 0 && intermediates == 0) ? '~' : final;
+  const bool bare = params == 0 && intermediates == 0;
+  out += (final == '[' && bare) ? '~' : final;
+  // A bare CSI M is a mouse report, which three bytes of any value end.
+  if (final == 'M' && bare)
+    for (int i = 0; i < 3; ++i) out += static_cast<char>(in.Byte());
 }
 
 // A control string: an introducer, printable bytes (sometimes more than any key holds) and its
