@@ -20,6 +20,7 @@ if [ $# -lt 4 ]; then
   echo "usage: $0 DEMO CUSTOMER WRAP EMULATOR..." >&2
   exit 2
 fi
+# shellcheck source=tests/e2e/tmux_lib.sh
 source "$(dirname "$0")/tmux_lib.sh"
 
 DEMO=$(realpath "$1")
@@ -78,28 +79,31 @@ shows() { screen_of "$1" | grep -qF -- "$2"; }
 # What each pane runs: the terminal's modes recorded, the program run by WRAP under the emulator
 # from the program's own folder (so that WRAP finds it by its name alone, whatever the emulator
 # makes of the machine's paths), the emulator's status kept, the modes recorded again.
-#   pane.sh PROGRAM BASE: BASE.before, BASE.after (stty -a), BASE.status (the emulator's status).
-{
-  echo '#!/bin/sh'
-  echo 'stty -a >"$2.before"'
-  # Wine's console leaves the terminal's signal keys on: Ctrl-C reaches the pane's processes as
-  # SIGINT too (Wine makes a Ctrl-C event of it). A trap that runs a command keeps this shell to
-  # record the status, and leaves the signal its default action in the programs it starts.
-  echo 'trap : INT'
-  echo 'cd "$(dirname "$1")" || exit 1'
-  printf '%q ' "${EMULATOR[@]}" "$WRAP"
-  echo '"$(basename "$1")"'
-  echo 'echo $? >"$2.status"'
-  echo 'stty -a >"$2.after"'
-  echo 'exec sleep 600'
-} >"$WORK/pane.sh"
+#   pane.sh PROGRAM BASE EMULATOR... WRAP: BASE.before, BASE.after (stty -a), BASE.status (the
+#   emulator's status).
+cat >"$WORK/pane.sh" <<'EOF'
+#!/bin/sh
+program=$1 base=$2
+shift 2
+stty -a >"$base.before"
+# Wine's console leaves the terminal's signal keys on: Ctrl-C reaches the pane's processes as
+# SIGINT too (Wine makes a Ctrl-C event of it). A trap that runs a command keeps this shell to
+# record the status, and leaves the signal its default action in the programs it starts.
+trap : INT
+cd "$(dirname "$program")" || exit 1
+"$@" "$(basename "$program")"
+echo $? >"$base.status"
+stty -a >"$base.after"
+exec sleep 600
+EOF
 chmod +x "$WORK/pane.sh"
 
 # start CASE PROGRAM ROWS TITLE: a session named CASE running PROGRAM, 80 columns by ROWS; waits
 # until TITLE shows, which the program paints once it has the console.
 start() {
   local name=$1 program=$2 rows=$3 title=$4
-  tm new-session -d -s "$name" -x 80 -y "$rows" "$WORK/pane.sh" "$program" "$WORK/$name"
+  tm new-session -d -s "$name" -x 80 -y "$rows" "$WORK/pane.sh" "$program" "$WORK/$name" \
+    "${EMULATOR[@]}" "$WRAP"
   if ! until_ok "$START_SECONDS" shows "$name" "$title"; then
     fail "$name: the program's screen never appeared: $(screen_of "$name" | tr -s '\n' '|')"
     return 1
@@ -137,9 +141,9 @@ finish() {
 # The demo's final screen, rows 1 to 25, with these field values and result: the console is 30
 # rows, so nothing scrolls, and the wrapper's report starts on row 26.
 demo_screen() {
-  local f='           %s\n'
+  text() { printf '           %s\n' "$@"; }
   printf '\n'
-  printf "$f" "VELLUMIX by Dorvane.  Use at your own risk or gain." \
+  text "VELLUMIX by Dorvane.  Use at your own risk or gain." \
     "Programmers who know other screen tools will soon work out what is" \
     "going on here.  If you are a frustrated programmer," \
     "you have found a good, cheap way to edit screen input." \
@@ -152,9 +156,9 @@ demo_screen() {
   printf "           Accepts Numeric Only    --> :%-25s:\n" "$4"
   printf "           Numeric Right Justified --> :%5s:\n" "$5"
   printf '\n\n\n\n\n'
-  printf "$f" "(Readkey was $6)"
+  text "(Readkey was $6)"
   printf '\n'
-  printf "$f" "The source of VELLUMIX is yours free of charge from Dorvane." \
+  text "The source of VELLUMIX is yours free of charge from Dorvane." \
     "Telephone 555-0142, Monday to Friday, 9 a.m. to 5 p.m."
   printf '\n'
 }
