@@ -60,13 +60,24 @@ windows() {
     -DVELLUMIX_GTEST_SOURCE_DIR=/usr/src/googletest \
     -DVELLUMIX_WERROR="${VELLUMIX_WERROR:-OFF}" >/dev/null
   cmake --build "$dir"
+  # One Wine server for the whole run. Left to itself it ends a few seconds after its last
+  # program has, and a test starting just then finds it going ("recvmsg: Connection reset by
+  # peer"): on a loaded machine the gaps between tests are that long. A server left from an
+  # earlier run in this prefix is ended first, so that the one started here is the persistent one.
+  wineserver -k 2>/dev/null || true
+  wineserver -w
+  wineserver -p
   # The first start of Wine creates the prefix, which takes a while: done once here, before any
   # test's time starts running. Its chatter is kept and shown only if it fails.
+  local status=0
   if ! wineboot -i >"$dir/wineboot.log" 2>&1; then
     cat "$dir/wineboot.log" >&2
-    return 1
+    status=1
+  else
+    ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" || status=$?
   fi
-  ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"
+  wineserver -k 2>/dev/null || true
+  return "$status"
 }
 
 CMAKE_ARGS=()

@@ -78,9 +78,9 @@ shows() { screen_of "$1" | grep -qF -- "$2"; }
 
 # What each pane runs: the terminal's modes recorded, the program run by WRAP under the emulator
 # from the program's own folder (so that WRAP finds it by its name alone, whatever the emulator
-# makes of the machine's paths), the emulator's status kept, the modes recorded again.
-#   pane.sh PROGRAM BASE EMULATOR... WRAP: BASE.before, BASE.after (stty -a), BASE.status (the
-#   emulator's status).
+# makes of the machine's paths), the emulator's status kept.
+#   pane.sh PROGRAM BASE EMULATOR... WRAP: BASE.before (stty -a), BASE.status (the emulator's
+#   status).
 cat >"$WORK/pane.sh" <<'EOF'
 #!/bin/sh
 program=$1 base=$2
@@ -93,7 +93,6 @@ trap : INT
 cd "$(dirname "$program")" || exit 1
 "$@" "$(basename "$program")"
 echo $? >"$base.status"
-stty -a >"$base.after"
 exec sleep 600
 EOF
 chmod +x "$WORK/pane.sh"
@@ -119,6 +118,9 @@ type_keys() {
   done
 }
 
+# modes_are TTY FILE: true when TTY's modes are those recorded in FILE.
+modes_are() { stty -a -F "$1" | cmp -s "$2" -; }
+
 # finish CASE WANT_STATUS: waits for the wrapper's report below the program's last screen, then
 # checks the program's whole exit status, the console and the terminal as they were found, and
 # the emulator's own status.
@@ -134,8 +136,14 @@ finish() {
   shows "$name" "console as found" ||
     fail "$name: $(screen_of "$name" | grep '^console')"
   [ "$(cat "$WORK/$name.status")" = 0 ] || fail "$name: the wrapper ended with $(cat "$WORK/$name.status")"
-  cmp -s "$WORK/$name.before" "$WORK/$name.after" ||
-    fail "$name: terminal modes not restored: $(diff "$WORK/$name.before" "$WORK/$name.after" | tr '\n' ' ')"
+  # Wine's console is a process of its own that gives the terminal its modes back as it ends,
+  # which may be after the emulator has returned: the modes are read from outside until they
+  # are the ones found, or the deadline passes.
+  local tty
+  tty=$(tm display -p -t "$name" '#{pane_tty}')
+  if ! until_ok "$END_SECONDS" modes_are "$tty" "$WORK/$name.before"; then
+    fail "$name: terminal modes not restored: $(stty -a -F "$tty" | diff "$WORK/$name.before" - | tr '\n' ' ')"
+  fi
 }
 
 # The demo's final screen, rows 1 to 25, with these field values and result: the console is 30
