@@ -60,24 +60,47 @@ windows() {
     -DVELLUMIX_GTEST_SOURCE_DIR=/usr/src/googletest \
     -DVELLUMIX_WERROR="${VELLUMIX_WERROR:-OFF}" >/dev/null
   cmake --build "$dir"
-  # One Wine server for the whole run. Left to itself it ends a few seconds after its last
-  # program has, and a test starting just then finds it going ("recvmsg: Connection reset by
-  # peer"): on a loaded machine the gaps between tests are that long. A server left from an
-  # earlier run in this prefix is ended first, so that the one started here is the persistent one.
+  start_wine "$dir"
+  ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"
+}
+
+# start_wine DIR: Wine made ready for a test run in the prefix DIR/wine, and kept so until this
+# script ends. Two things of Wine's own would otherwise fail tests on a loaded machine:
+# - its server ends a few seconds after its last program, and a program starting just then finds
+#   it going ("recvmsg: Connection reset by peer"): the server is made persistent;
+# - its service processes end a while after the last program too, and are started again by the
+#   next, inheriting that program's output: ctest, waiting for the end of a test's output, waits
+#   for them, past the test's timeout. A program of no use but to run is kept alive for the whole
+#   run (cmd.exe waiting for a line on a pipe that never gets one), so the services never end.
+# A server left from an earlier run in this prefix is ended first. On the way out the pipe's
+# writer closes, which ends the waiting program wherever this script ends, and the server is
+# ended with whatever still runs in the prefix.
+start_wine() {
+  local dir=$1
   wineserver -k 2>/dev/null || true
   wineserver -w
   wineserver -p
+  trap 'wineserver -k 2>/dev/null || true' EXIT
   # The first start of Wine creates the prefix, which takes a while: done once here, before any
   # test's time starts running. Its chatter is kept and shown only if it fails.
-  local status=0
   if ! wineboot -i >"$dir/wineboot.log" 2>&1; then
     cat "$dir/wineboot.log" >&2
-    status=1
-  else
-    ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" || status=$?
+    return 1
   fi
-  wineserver -k 2>/dev/null || true
-  return "$status"
+  local fifo="$dir/wine-keeper.fifo" log="$dir/wine-keeper.log" keeper
+  rm -f "$fifo" "$log"
+  mkfifo "$fifo"
+  exec {keeper}<>"$fifo"
+  wine cmd.exe /c "echo running& set /p line=" <"$fifo" >"$log" 2>&1 {keeper}>&- &
+  local tries=600  # 60 seconds
+  until grep -q running "$log" 2>/dev/null; do
+    tries=$((tries - 1))
+    if [ "$tries" -le 0 ]; then
+      echo "Wine did not start its keeper program" >&2
+      return 1
+    fi
+    sleep 0.1
+  done
 }
 
 CMAKE_ARGS=()
