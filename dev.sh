@@ -61,7 +61,10 @@ windows() {
     -DVELLUMIX_WERROR="${VELLUMIX_WERROR:-OFF}" >/dev/null
   cmake --build "$dir"
   start_wine "$dir"
-  ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"
+  # A test that fails is run once more before it fails the run: on a loaded machine Wine now and
+  # then fails to start a program at all (a failure within milliseconds, with no output). The
+  # same tests run natively, without a second chance, in ./dev.sh test.
+  ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" --repeat until-pass:2
 }
 
 # start_wine DIR: Wine made ready for a test run in the prefix DIR/wine, and kept so until this
