@@ -80,16 +80,19 @@ windows() {
 # ended with whatever still runs in the prefix.
 start_wine() {
   local dir=$1
-  wineserver -k 2>/dev/null || true
-  wineserver -w
-  wineserver -p
   trap 'wineserver -k 2>/dev/null || true' EXIT
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
   # The first start of Wine creates the prefix, which takes a while: done once here, before any
   # test's time starts running. Its chatter is kept and shown only if it fails.
   if ! wineboot -i >"$dir/wineboot.log" 2>&1; then
     cat "$dir/wineboot.log" >&2
     return 1
   fi
+  # The server wineboot started is let end (with the services it started), and the persistent
+  # one takes its place; the server needs the prefix to exist.
+  wineserver -w
+  wineserver -p
   local fifo="$dir/wine-keeper.fifo" log="$dir/wine-keeper.log" keeper
   rm -f "$fifo" "$log"
   mkfifo "$fifo"
