@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Set-up, build and test in one place.
 #
-#   ./dev.sh demo     install what is missing, build, and start the demonstration
+#   ./dev.sh demo     install what is missing, build the demonstration alone, and start it
 #   ./dev.sh test     install what is missing, build, and run every test
 #   ./dev.sh build    install what is missing and build
+#   ./dev.sh format   format every tracked C++ file with clang-format (the repo's .clang-format)
+#   ./dev.sh lint     check the house style: every tracked C++ file formatted, no shellcheck
+#                     finding in the shell scripts; fails on either
 #   ./dev.sh bench    install what the benchmark needs too, and run it (bench/README.md)
 #   ./dev.sh fuzz [S] install clang too, build the fuzz targets and run each for S seconds (30)
 #   ./dev.sh windows  install MinGW-w64 and Wine, cross-build for Windows into build-windows/ and
@@ -20,6 +23,9 @@ PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev tmux libvterm-dev python
 BENCH_PACKAGES=(libncurses-dev libbenchmark-dev python3)
 # Only the fuzz targets need these: clang with its sanitizer and libFuzzer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-dev)
+# Only formatting and the style checks need these. Formatting depends on clang-format's version:
+# the one Debian ships is the one CI checks with.
+STYLE_PACKAGES=(clang-format shellcheck git)
 # The Windows build: the cross compiler, GoogleTest's sources to build for it, Wine to run what
 # it makes, and tmux for the end-to-end test.
 WINDOWS_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest wine wine64 tmux)
@@ -37,11 +43,44 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
 }
 
+# build [TARGET...]: configures, then builds the targets named (all of them when none is),
+# showing the build's progress.
 build() {
   install_missing
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" \
     -DVELLUMIX_WERROR="${VELLUMIX_WERROR:-OFF}" "${CMAKE_ARGS[@]}" >/dev/null
-  cmake --build "$BUILD_DIR"
+  local targets=()
+  [ $# -gt 0 ] && targets=(--target "$@")
+  cmake --build "$BUILD_DIR" "${targets[@]}"
+}
+
+# The tracked C++ sources and headers, NUL-separated.
+cpp_files() {
+  git ls-files -z -- '*.cpp' '*.hpp' '*.h' '*.cc'
+}
+
+# The tracked shell scripts, one per line: the *.sh files and the files that start with a sh or
+# bash #! line (dev.sh, .ci/run).
+shell_scripts() {
+  local f
+  git ls-files | while IFS= read -r f; do
+    case "$f" in
+      *.sh) echo "$f" ;;
+      *) [ -f "$f" ] && head -n1 "$f" | grep -qE '^#!.*[/ ](ba)?sh$' && echo "$f" ;;
+    esac
+  done
+}
+
+lint() {
+  local status=0
+  echo "clang-format: checking the tracked C++ files" >&2
+  cpp_files | xargs -0 clang-format --dry-run -Werror || status=1
+  echo "shellcheck: checking the shell scripts" >&2
+  local scripts=()
+  mapfile -t scripts < <(shell_scripts)
+  shellcheck "${scripts[@]}" || status=1
+  [ "$status" -eq 0 ] && echo "style: clean" >&2
+  return "$status"
 }
 
 # Cross-builds into build-windows/ (WINDOWS_BUILD_DIR) and runs the tests there under Wine, in a
@@ -112,7 +151,8 @@ start_wine() {
 CMAKE_ARGS=()
 case "${1:-}" in
   demo)
-    build >/dev/null
+    echo "Building the demonstration in $BUILD_DIR/" >&2
+    build vellumix
     exec "$BUILD_DIR/demo/vellumix"
     ;;
   test)
@@ -121,6 +161,16 @@ case "${1:-}" in
     ;;
   build)
     build
+    ;;
+  format)
+    PACKAGES=("${STYLE_PACKAGES[@]}")
+    install_missing
+    cpp_files | xargs -0 clang-format -i
+    ;;
+  lint)
+    PACKAGES=("${STYLE_PACKAGES[@]}")
+    install_missing
+    lint
     ;;
   bench)
     PACKAGES+=("${BENCH_PACKAGES[@]}")
@@ -137,7 +187,7 @@ case "${1:-}" in
     windows
     ;;
   *)
-    echo "usage: $0 demo|test|build|bench|fuzz|windows" >&2
+    echo "usage: $0 demo|test|build|format|lint|bench|fuzz|windows" >&2
     exit 2
     ;;
 esac

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The whole benchmark in one command: builds vellumix, the peer and the harness (Release), checks
-# the key scripts, runs every script on both programs interleaved, runs the micro-benchmarks,
-# and writes the tables to $BUILD_DIR/bench/results.md (and to standard output).
+# The whole benchmark in one command: builds vellumix, the peer, the floor and the harness
+# (Release), checks the key scripts, runs every script on the three programs interleaved, runs the
+# micro-benchmarks, and writes the tables to $BUILD_DIR/bench/results.md (and to standard output).
 #
 #   bench/run.sh               5 runs of every script (about three minutes)
 #   RUNS=1 bench/run.sh        a quick look
@@ -16,7 +16,7 @@ RUNS=${RUNS:-5}
 
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELLUMIX_BUILD_BENCH=ON >/dev/null
 cmake --build "$BUILD_DIR" --target vellumix vellumix_bench_harness vellumix_bench_peer \
-  vellumix_bench_micro >/dev/null
+  vellumix_bench_floor vellumix_bench_micro >/dev/null
 python3 bench/scripts/make_scripts.py --check >&2
 
 bin="$BUILD_DIR/bench"
@@ -29,7 +29,8 @@ for s in startup typing overtype paste paste2x; do scripts+=("bench/scripts/$s.k
     "$RUNS runs of each script, programs interleaved; every figure is the median."
   echo
   "$bin/vellumix_bench_harness" --runs "$RUNS" --program vellumix="$BUILD_DIR/demo/vellumix" \
-    --program peer="$bin/vellumix_bench_peer" "${scripts[@]}"
+    --program peer="$bin/vellumix_bench_peer" --floor floor="$bin/vellumix_bench_floor" \
+    "${scripts[@]}"
   echo
   echo "Micro-benchmarks on the virtual console (median of 5 repetitions):"
   echo

@@ -22,8 +22,11 @@ install(TARGETS vellumix_console vellumix_form vellumix_all
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/console/include/ ${PROJECT_SOURCE_DIR}/form/include/
+                  ${VELLUMIX_GENERATED_INCLUDE_DIR}/
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
   FILES_MATCHING PATTERN "*.hpp")
+# The licence goes wherever the library goes: share/doc/vellumix/LICENSE.
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(EXPORT vellumixTargets
   NAMESPACE vellumix::
   DESTINATION ${VELLUMIX_CMAKE_DIR})

@@ -35,17 +35,17 @@ struct SampleField {
 };
 
 constexpr SampleField kFields[] = {
-    {10, "Accepts Unedited Input  --> ", " ", 25},
-    {11, "Accepts Alpha Only      --> ", "A", 25},
-    {12, "Forces Upper Case       --> ", "!", 25},
-    {13, "Accepts Numeric Only    --> ", "#", 25},
+    {10, "Accepts Unedited Input  --> ", " ", 25}, {11, "Accepts Alpha Only      --> ", "A", 25},
+    {12, "Forces Upper Case       --> ", "!", 25}, {13, "Accepts Numeric Only    --> ", "#", 25},
     {14, "Numeric Right Justified --> ", "9", 5},
 };
 
 constexpr std::int16_t kFirstField = 1;
 
 // The signed decimal text of a number: a leading space when it is not negative.
-std::string SignedText(int n) { return (n < 0 ? "" : " ") + std::to_string(n); }
+std::string SignedText(int n) {
+  return (n < 0 ? "" : " ") + std::to_string(n);
+}
 
 }  // namespace
 
@@ -72,10 +72,10 @@ void SetUp(FormState& fs) {
                  std::string(f.picture));
 }
 
-Outcome ReadAndReport(FormState& fs) {
+ReadResult ReadAndReport(FormState& fs) {
   std::int16_t current = kFirstField;  // a copy: the start field keeps its value
   ReadForm(fs, current);
-  Outcome out;
+  ReadResult out;
   for (std::string& v : out.values) FetchValue(fs, v);
   out.readkey = fs.Readkey;
 
@@ -90,7 +90,7 @@ Outcome ReadAndReport(FormState& fs) {
   return out;
 }
 
-Outcome Run() {
+ReadResult Run() {
   FormState fs;
   SetUp(fs);
   return ReadAndReport(fs);

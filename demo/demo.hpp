@@ -10,7 +10,8 @@
 
 namespace vellumix::demo {
 
-struct Outcome {
+// What the demonstration's read gives back.
+struct ReadResult {
   std::array<std::string, 5> values;  // as fetched after the read
   std::int16_t readkey = 0;
 };
@@ -18,8 +19,8 @@ struct Outcome {
 // Sets up the form state, opens channel 1, paints the introduction and declares the fields.
 void SetUp(FormState& fs);
 // Reads the form, fetches the values, writes the result and closing lines, closes channel 1.
-Outcome ReadAndReport(FormState& fs);
+ReadResult ReadAndReport(FormState& fs);
 // Both, on the console's current backend. Console errors propagate as ConsoleError.
-Outcome Run();
+ReadResult Run();
 
 }  // namespace vellumix::demo

@@ -45,7 +45,8 @@ for _ in $(seq 50); do
   [ -s "$work/display" ] && break
   sleep 0.1
 done
-export DISPLAY=:$(head -n1 "$work/display")
+DISPLAY=:$(head -n1 "$work/display")
+export DISPLAY
 
 # The PC palette in xterm's order of colours (ANSI: black, red, green, yellow, blue, magenta,
 # cyan, white, then the bright ones).

@@ -14,10 +14,8 @@
 #include "vellumix/console.hpp"
 #include "vellumix/form.hpp"
 #include "vellumix/keys.hpp"
-#include "vellumix/virtual_console.hpp"
-#ifdef VELLUMIX_BENCH_RENDERER
 #include "vellumix/renderer.hpp"
-#endif
+#include "vellumix/virtual_console.hpp"
 
 namespace vellumix {
 namespace {
@@ -127,7 +125,6 @@ BENCHMARK(BM_LeftRight)->Name("EditField/Left-Right");
 BENCHMARK(BM_ClearToEnd)->Name("EditField/Ctrl-Y (Home + 12 Right + 12 Ctrl-Y)");
 BENCHMARK(BM_IgnoredKey)->Name("EditField/ignored key (Tab)");
 
-#ifdef VELLUMIX_BENCH_RENDERER
 // One renderer update after one keystroke's change: a character written into a field and the
 // cursor moved, on a screen the renderer already shows.
 void BM_RenderOneKey(benchmark::State& state) {
@@ -175,7 +172,6 @@ void BM_RenderFull(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(out.size());
 }
 BENCHMARK(BM_RenderFull)->Name("Renderer/full repaint");
-#endif
 
 }  // namespace
 }  // namespace vellumix

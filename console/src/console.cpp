@@ -97,9 +97,9 @@ int ReportError(const ConsoleError& error) {
   const bool was_open = s.ChannelOpen();
   s.OpenChannel();
   s.WriteText("", /*line_end=*/true);
-  s.WriteText(std::string(error.what()) + " in module " + std::string(kModuleName) +
-                  " at address " + error.where(),
-              /*line_end=*/true);
+  s.WriteText(
+      error.text() + " in module " + std::string(kModuleName) + " at address " + error.where(),
+      /*line_end=*/true);
   if (c.backend && c.backend->Interactive()) {
     s.WriteText("Hit any key to return to system", /*line_end=*/false);
     c.backend->Present(s);

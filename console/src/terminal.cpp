@@ -4,12 +4,13 @@
 #include "vellumix/terminal.hpp"
 
 #include <langinfo.h>
+#include <locale.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <clocale>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -88,14 +89,26 @@ void SizeOf(int fd, int& rows, int& cols) {
   }
 }
 
+// The character set of the locale that the environment names (LC_ALL, LC_CTYPE, LANG), read from
+// a locale object of its own so that the process's locale is never changed: the host's own
+// setlocale, or the "C" locale it starts in, is what it finds again afterwards. Empty when the
+// environment names a locale that is not installed, which the renderer takes as not UTF-8, as
+// it takes "C".
+std::string EnvironmentCodeset() {
+  const locale_t environment = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+  if (environment == static_cast<locale_t>(0)) return {};
+  std::string codeset = ::nl_langinfo_l(CODESET, environment);
+  ::freelocale(environment);
+  return codeset;
+}
+
 RenderOptions StartOptions() {
   if (!::isatty(kStdin)) throw TerminalUnavailable("standard input is not a terminal");
   if (!::isatty(kStdout)) throw TerminalUnavailable("standard output is not a terminal");
-  std::setlocale(LC_CTYPE, "");
   int rows = 0;
   int cols = 0;
   SizeOf(kStdout, rows, cols);
-  return OptionsFor(::nl_langinfo(CODESET), std::getenv("TERM"), rows, cols);
+  return OptionsFor(EnvironmentCodeset().c_str(), std::getenv("TERM"), rows, cols);
 }
 
 }  // namespace
@@ -174,6 +187,10 @@ TerminalBackend::~TerminalBackend() {
 
 void TerminalBackend::Restore() {
   if (impl_->restored) return;
+  // What was drawn since the last key was asked for (a form whose last keystroke ended the read,
+  // a line written just before returning) goes out first: the screen left in the terminal is the
+  // one the program left.
+  impl_->Present(ActiveScreen());
   impl_->restored = true;
   tty::Give();
 }

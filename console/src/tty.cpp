@@ -129,19 +129,21 @@ void WriteBoundedCancelling(const char* p, std::size_t n) {
   if (WriteLoop(&kCancel, 1, kLeavePolls, false)) WriteLoop(p, n, kLeavePolls, false);
 }
 
-// Gives the terminal back, if the program's modes are set (or being set).
+bool Foreground() {
+  return ::tcgetpgrp(g.in) == ::getpgrp();
+}
+
+// Gives the terminal back, if the program's modes are set (or being set). A background job's
+// setting of them cannot have happened (it raises SIGTTOU first), and its handlers, which run
+// with SIGTTOU blocked, must not write modes it read from under the shell's line editor.
 void Leave() {
   if (g.in_modes) {
     WriteBoundedCancelling(g.leave, g.leave_size);
     ::tcsetattr(g.in, TCSANOW, &g.saved);
     g.in_modes = 0;
-  } else if (g.applying) {
+  } else if (g.applying && Foreground()) {
     ::tcsetattr(g.in, TCSANOW, &g.saved);
   }
-}
-
-bool Foreground() {
-  return ::tcgetpgrp(g.in) == ::getpgrp();
 }
 
 void Wake() {

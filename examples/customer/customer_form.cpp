@@ -1,14 +1,19 @@
 #include "customer_form.hpp"
 
+#include <algorithm>
+#include <iterator>
 #include <string_view>
 
 #include "vellumix/console.hpp"
+#include "vellumix/cp437.hpp"
 #include "vellumix/form.hpp"
 
 namespace customer {
 namespace {
 
+using vellumix::Cp437ToUtf8;
 using vellumix::FormState;
+using vellumix::Utf8ToCp437;
 
 // Colours: the whole screen on blue, prompts yellow, values black on light grey.
 constexpr int kBack = 1;
@@ -18,14 +23,16 @@ constexpr std::int16_t kPromptFore = 14;
 constexpr std::int16_t kFieldFore = 0;
 constexpr std::int16_t kFieldBack = 7;
 
-// Code page 437 glyphs: a vertical bar between prompt and value, a horizontal one for rules.
-constexpr std::string_view kDelimiter = "\xB3";
-constexpr char kRuleGlyph = '\xC4';
+// A vertical bar between prompt and value, a horizontal one for the rules: one character each
+// in code page 437, which Utf8ToCp437 finds.
+constexpr std::string_view kDelimiter = "│";
+constexpr std::string_view kRule = "─";
 
 constexpr int kLeftCol = 3;
 constexpr int kRightCol = 43;
 constexpr int kTitleRow = 2;
 constexpr int kTopRuleRow = 3;
+constexpr int kMessageRow = 18;
 constexpr int kBottomRuleRow = 20;
 constexpr int kHelpRow = 21;
 constexpr int kEndRow = 24;
@@ -38,6 +45,8 @@ constexpr std::string_view kHelp[] = {
     "Esc  leave, keeping this field as it was     Ctrl-Y  clear to the end",
     "Ins  insert or overwrite     Del  delete     Home, End  first, last column",
 };
+constexpr std::string_view kPostcodeMessage =
+    "A postcode has at least one digit: correct it, then save again.";
 
 struct FieldLayout {
   std::string CustomerRecord::*member;
@@ -62,14 +71,21 @@ const FieldLayout kFields[] = {
      vellumix::picture::kNumericJustified},
 };
 
+constexpr auto kFieldCount = static_cast<std::int16_t>(std::size(kFields));
 constexpr std::int16_t kFirstField = 1;
+constexpr std::int16_t kPostcodeField = 5;  // its place in kFields, counting from 1
 
-// A value cut or padded with spaces to the field's width; right-aligned for numbers, the way the
-// editor leaves them.
-std::string Fit(const std::string& value, const FieldLayout& f) {
-  std::string v = value.substr(0, f.width);
+// A value as the field holds it: in code page 437, cut or padded with spaces to the field's
+// width; right-aligned for numbers, the way the editor leaves them.
+std::string Fit(const std::string& utf8, const FieldLayout& f) {
+  std::string v = Utf8ToCp437(utf8).substr(0, f.width);
   const std::string pad(f.width - v.size(), ' ');
   return f.picture == vellumix::picture::kNumericJustified ? pad + v : v + pad;
+}
+
+// Writes UTF-8 text at the cursor, in code page 437 as the screen holds it.
+void Write(std::string_view utf8) {
+  vellumix::WriteText(Utf8ToCp437(utf8));
 }
 
 void PaintFrame() {
@@ -77,17 +93,39 @@ void PaintFrame() {
   vellumix::ClearScreen();
   vellumix::SetColor(kTitleFore, kBack);
   vellumix::Locate(kTitleRow, (vellumix::kScreenCols - static_cast<int>(kTitle.size())) / 2 + 1);
-  vellumix::WriteText(kTitle);
+  Write(kTitle);
   vellumix::SetColor(kTextFore, kBack);
   for (int row : {kTopRuleRow, kBottomRuleRow}) {
     vellumix::Locate(row, kLeftCol);
-    vellumix::WriteText(std::string(kRuleWidth, kRuleGlyph));
+    vellumix::WriteText(std::string(kRuleWidth, Utf8ToCp437(kRule).front()));
   }
   int row = kHelpRow;
   for (std::string_view line : kHelp) {
     vellumix::Locate(row++, kLeftCol);
-    vellumix::WriteText(line);
+    Write(line);
   }
+}
+
+// The message row: `text` in the title's colour, or blank for an empty text. The prompt colours
+// are set again afterwards, as the form routines leave them.
+void ShowMessage(std::string_view text) {
+  vellumix::Locate(kMessageRow, kLeftCol, kHidden);
+  vellumix::SetColor(kTitleFore, kBack);
+  std::string line = Utf8ToCp437(text);
+  line.resize(kRuleWidth, ' ');
+  vellumix::WriteText(line);
+  vellumix::SetColor(kPromptFore, kBack);
+}
+
+// Every value, in the order of declaration, as UTF-8.
+CustomerRecord FetchAll(FormState& fs) {
+  CustomerRecord record;
+  for (const FieldLayout& f : kFields) {
+    std::string value;
+    vellumix::FetchValue(fs, value);
+    record.*f.member = Cp437ToUtf8(value);
+  }
+  return record;
 }
 
 struct ExitWords {
@@ -110,6 +148,12 @@ constexpr ExitWords kExitWords[] = {
     {vellumix::exitcode::kEnter, "Enter on the last field"},
 };
 
+// The one check of the record: a postcode has at least one digit, so a blank one, or a town's
+// name typed there by mistake, is refused.
+bool PostcodeValid(std::string_view postcode) {
+  return std::any_of(postcode.begin(), postcode.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 }  // namespace
 
 CustomerOutcome RunCustomerForm(const CustomerRecord& start) {
@@ -121,20 +165,35 @@ CustomerOutcome RunCustomerForm(const CustomerRecord& start) {
   fs.Confirm = 1;
   fs.Bell = 1;
   fs.Delimiters = 1;
-  fs.Delimiter = std::string(kDelimiter);
+  fs.Delimiter = Utf8ToCp437(kDelimiter);
   fs.FieldCount = 0;
 
   vellumix::OpenScreenChannel();
   PaintFrame();
   for (const FieldLayout& f : kFields)
-    vellumix::DeclareField(fs, f.row, f.col, std::string(f.prompt), Fit(start.*f.member, f),
+    vellumix::DeclareField(fs, f.row, f.col, Utf8ToCp437(f.prompt), Fit(start.*f.member, f),
                            std::string(f.picture));
 
-  std::int16_t current = kFirstField;
-  vellumix::ReadForm(fs, current);
+  // Read, check, and read again at the field to correct until the record is right. Esc leaves
+  // the form as it stands, unchecked.
   CustomerOutcome out;
-  for (const FieldLayout& f : kFields) vellumix::FetchValue(fs, out.record.*f.member);
-  out.readkey = fs.Readkey;
+  std::int16_t current = kFirstField;
+  for (;;) {
+    vellumix::ReadForm(fs, current);
+    out.record = FetchAll(fs);
+    out.readkey = fs.Readkey;
+    if (vellumix::ExitCodeOf(fs.Readkey) == vellumix::exitcode::kEsc) break;
+    if (PostcodeValid(out.record.postcode)) break;
+    ShowMessage(kPostcodeMessage);
+    vellumix::Beep();
+    // ReadForm left FieldCount at 1 for the fetches, and they moved it one past the last field.
+    // A read takes FieldCount as the number of fields (where Enter on the last one ends it), so
+    // it is set back first: left at 1, the read would refuse to start at the postcode; left past
+    // the end, Enter on the last field would go on to a field never declared.
+    fs.FieldCount = kFieldCount;
+    current = kPostcodeField;
+  }
+  ShowMessage("");
 
   vellumix::Locate(kEndRow, 1, kHidden);
   vellumix::CloseChannel();
@@ -143,12 +202,11 @@ CustomerOutcome RunCustomerForm(const CustomerRecord& start) {
 }
 
 std::string ExitInWords(std::int16_t readkey) {
-  const bool changed = readkey >= vellumix::exitcode::kChangeMark;
-  const int code = changed ? readkey - vellumix::exitcode::kChangeMark : readkey;
+  const std::int16_t code = vellumix::ExitCodeOf(readkey);
   std::string words = "exit code " + std::to_string(code);
   for (const ExitWords& w : kExitWords)
     if (w.code == code) words = std::string(w.words);
-  return words + (changed ? ", changed" : ", unchanged");
+  return words + (vellumix::HasChangeMark(readkey) ? ", changed" : ", unchanged");
 }
 
 std::string Report(const CustomerOutcome& outcome) {

@@ -1,9 +1,10 @@
 // A customer record form: the kind of screen a host program builds with the form routines.
 //
 // Eight fields on two columns, Confirm and Bell on (the cursor stops at the end of a full field
-// and the bell rings), and a vertical bar as the delimiter. RunCustomerForm works on whatever
-// backend the console has, so the program runs it on the terminal and the tests on a
-// VirtualConsole.
+// and the bell rings), and a vertical bar "│" as the delimiter. The record is checked after the
+// read, and a bad postcode read again at once: the re-read loop a host writes (README.md).
+// RunCustomerForm works on whatever backend the console has, so the program runs it on the
+// terminal and the tests on a VirtualConsole.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +12,10 @@
 
 namespace customer {
 
-// One customer, as the host program keeps it. RunCustomerForm pads or cuts each value to its
-// field's width (numbers are right-aligned) and hands back the values as the fields hold them.
+// One customer, as the host program keeps it: UTF-8 text. RunCustomerForm pads or cuts each value
+// to its field's width in characters (numbers are right-aligned) and hands back the values as
+// the fields hold them, as UTF-8 again; a character code page 437 lacks shows and comes back as
+// "?" (Utf8ToCp437).
 struct CustomerRecord {
   std::string number;    // digits, right-aligned
   std::string name;      // any printable text
@@ -30,8 +33,11 @@ struct CustomerOutcome {
 };
 
 // Paints the form on the console's current backend, lets the user edit it from the first field
-// on, fetches the values and closes channel 1. The screen is left showing the form as it was
-// left. Console errors propagate as vellumix::ConsoleError.
+// on and fetches the values. Unless the read ended with Esc, the postcode must hold a digit:
+// while it does not, a message says so, the bell rings, and the form is read again from the
+// postcode, the other values kept as edited. Then the message goes, channel 1 is closed, and the
+// screen is left showing the form. The outcome is the last read's. Console errors propagate as
+// vellumix::ConsoleError.
 CustomerOutcome RunCustomerForm(const CustomerRecord& start);
 
 // How a read ended, in words, for example "Enter on the last field, changed". "Changed" speaks

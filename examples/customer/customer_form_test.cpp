@@ -10,15 +10,18 @@
 #include <string_view>
 #include <vector>
 
+#include "vellumix/cp437.hpp"
 #include "vellumix/keys.hpp"
 #include "vellumix/virtual_console.hpp"
 
 namespace customer {
 namespace {
 
+using vellumix::Cp437ToUtf8;
 using vellumix::ExtendedKey;
 using vellumix::KeyOf;
 using vellumix::KeysExhausted;
+using vellumix::Utf8ToCp437;
 using vellumix::VirtualConsole;
 namespace key = vellumix::key;
 namespace scan = vellumix::scan;
@@ -51,18 +54,20 @@ Keys Script(std::initializer_list<Keys> parts) {
   return out;
 }
 
+// UTF-8 values, one of them beyond ASCII.
 const CustomerRecord kStart = {
-    "4711",    "Dorvane Supplies", "12 Harbour Road", "PORT ELLEN",
-    "PE4 2XJ", "5550142",          "Marsh",           "2500",
+    "4711",  "Dorvane Supplies", "12 Rue du Port", "SAINT-ÉTIENNE",
+    "42000", "5550142",          "Marsh",          "2500",
 };
 
-// kStart as the form holds it: every value at its field's width, the numbers right-aligned.
+// kStart as the form gives it back: every value at its field's width in characters, the numbers
+// right-aligned, still UTF-8.
 CustomerRecord Fitted() {
   return {"  4711",
           "Dorvane Supplies        ",
-          "12 Harbour Road         ",
-          "PORT ELLEN              ",
-          "PE4 2XJ ",
+          "12 Rue du Port          ",
+          "SAINT-ÉTIENNE           ",
+          "42000   ",
           "5550142       ",
           "Marsh               ",
           "   2500"};
@@ -72,7 +77,7 @@ constexpr int kPromptFore = 14;
 constexpr int kBack = 1;
 constexpr int kValueFore = 0;
 constexpr int kValueBack = 7;
-const std::string kBar = "\xB3";
+const std::string kBar = "│";
 
 // Where each field lies on the screen: the prompt's row and column, and the value's width.
 struct Placement {
@@ -99,12 +104,13 @@ TEST(CustomerForm, PaintsEveryFieldInItsPlaceAndColoursAndWaitsInTheFirst) {
   const CustomerRecord fitted = Fitted();
   for (const Placement& p : kPlacements) {
     SCOPED_TRACE(p.prompt);
-    const std::string& value = fitted.*p.member;
+    // The screen holds code page 437, a byte per column.
+    const std::string shown = Utf8ToCp437(p.prompt + kBar + fitted.*p.member + kBar);
     const int open = p.col + static_cast<int>(p.prompt.size());  // the opening delimiter
     const int first = open + 1;
-    const int close = first + static_cast<int>(value.size());
-    EXPECT_EQ(vc.RowText(p.row).substr(p.col - 1, close - p.col + 1),
-              p.prompt + kBar + value + kBar);
+    const int close = p.col + static_cast<int>(shown.size()) - 1;
+    EXPECT_EQ(vc.RowText(p.row).substr(p.col - 1, shown.size()), shown);
+    EXPECT_EQ(vc.screen().At(p.row, open).ch, 179) << "the delimiter is the one-column bar";
     for (int col : {p.col, open, close}) {
       EXPECT_EQ(vc.ForeAt(p.row, col), kPromptFore) << "column " << col;
       EXPECT_EQ(vc.BackAt(p.row, col), kBack) << "column " << col;
@@ -181,6 +187,27 @@ const Session kSessions[] = {
      "Esc, changed",
      {{&CustomerRecord::number, "   815"}}},
     {"UpOnTheFirstField", kUp, 4, "Up arrow on the first field, unchanged", {}},
+    // The re-read loop: a postcode without a digit is read again at once, starting in its first
+    // column with what it held, the other fields kept as edited, and the form ending where it
+    // did: Enter on the last field ends the second read as it would the first.
+    {"BlankPostcodeReadAgainAtIt",
+     Script({kDown, kCtrlY, Typed("Ng"), Times(3, kDown), kCtrlY, kPgDn, Typed("9"),
+             Times(4, kEnter)}),
+     16,
+     "Enter on the last field, unchanged",
+     {{&CustomerRecord::name, "Ng                      "},
+      {&CustomerRecord::postcode, "9       "}}},
+    {"LettersOnlyPostcodeCorrectedInPlace",
+     Script({Times(4, kDown), kCtrlY, Typed("cedex"), kCtrlEnd, Typed("1"), kCtrlEnd}),
+     270,
+     "Ctrl-End, changed",
+     {{&CustomerRecord::postcode, "1EDEX   "}}},
+    // Esc leaves the record unchecked.
+    {"EscLeavesABadPostcodeUnchecked",
+     Script({Times(4, kDown), kCtrlY, kDown, kEsc}),
+     12,
+     "Esc, unchanged",
+     {{&CustomerRecord::postcode, "        "}}},
     // With Confirm on, typing past the end of a full field stays in it: the seventh digit
     // overwrites the last column, and only Ctrl-End ends the read.
     {"ConfirmKeepsTheCursorInAFullField",
@@ -202,7 +229,28 @@ TEST(CustomerForm, PassingTheEndOfAFieldRingsTheBellAndKeepsTheCursorThere) {
   EXPECT_EQ(vc.Bells(), 3u);
   EXPECT_EQ(vc.CursorRow(), 7);
   EXPECT_EQ(vc.CursorColumn(), 40);
-  EXPECT_EQ(vc.RowText(7).substr(16, 25), std::string(23, 'x') + "y" + kBar);
+  EXPECT_EQ(Cp437ToUtf8(vc.RowText(7).substr(16, 25)), std::string(23, 'x') + "y" + kBar);
+}
+
+TEST(CustomerForm, ABadPostcodeIsReportedAndReadAgainAtIt) {
+  const std::string message = "A postcode has at least one digit: correct it, then save again.";
+  const Keys blank_and_save = Script({Times(4, kDown), kCtrlY, kPgDn});
+  {
+    VirtualConsole vc(blank_and_save);
+    EXPECT_THROW(RunCustomerForm(kStart), KeysExhausted);  // waiting in the second read
+    EXPECT_EQ(vc.RowText(18).substr(2, message.size()), message);
+    EXPECT_EQ(vc.Bells(), 1u);
+    // In the postcode's first column: the prompt at 43, 13 wide, then the bar.
+    EXPECT_EQ(vc.CursorRow(), 5);
+    EXPECT_EQ(vc.CursorColumn(), 57);
+    EXPECT_TRUE(vc.CursorVisible());
+  }
+  {
+    // Corrected, the record is saved and the message goes.
+    VirtualConsole vc(Script({blank_and_save, Typed("9"), kPgDn}));
+    EXPECT_EQ(RunCustomerForm(kStart).record.postcode, "9       ");
+    EXPECT_EQ(vc.RowText(18), std::string(vellumix::kScreenCols, ' '));
+  }
 }
 
 TEST(CustomerForm, ExitInWordsNamesTheKeyAndTheChangeMark) {
@@ -226,9 +274,9 @@ TEST(CustomerForm, ReportListsEveryValueAtItsWidthAndTheEnding) {
   EXPECT_EQ(Report(out),
             "Customer no.  [  4711]\n"
             "Name          [Dorvane Supplies        ]\n"
-            "Street        [12 Harbour Road         ]\n"
-            "City          [PORT ELLEN              ]\n"
-            "Postcode      [PE4 2XJ ]\n"
+            "Street        [12 Rue du Port          ]\n"
+            "City          [SAINT-ÉTIENNE           ]\n"
+            "Postcode      [42000   ]\n"
             "Telephone     [5550142       ]\n"
             "Contact       [Marsh               ]\n"
             "Credit limit  [   2500]\n"

@@ -13,9 +13,10 @@ namespace {
 
 constexpr const char* kProgram = "customer_form";
 
+// UTF-8, as a host keeps its text: the city shows as "SAINT-ÉTIENNE" and comes back so.
 const customer::CustomerRecord kSample = {
-    "4711",    "Dorvane Supplies", "12 Harbour Road", "PORT ELLEN",
-    "PE4 2XJ", "5550142",          "Marsh",           "2500",
+    "4711",  "Dorvane Supplies", "12 Rue du Port", "SAINT-ÉTIENNE",
+    "42000", "5550142",          "Marsh",          "2500",
 };
 
 }  // namespace

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The customer example on a real terminal: runs PROGRAM in a detached tmux pane, edits two fields
-# with send-keys, saves with PgDn, and checks what a person would see: the form left on the
-# screen, the report printed below it once the terminal was given back, the terminal's modes as
-# they were, and exit status 0.
+# with send-keys, saves with PgDn, and checks what a person would see: the UTF-8 text of the form
+# (the bar delimiters, a city beyond ASCII), the postcode refused while blank and read again, the
+# form left on the screen, the report printed below it once the terminal was given back (the
+# city as UTF-8 again), the terminal's modes as they were, and exit status 0.
 #
 #   terminal_test.sh PROGRAM
 #
@@ -11,6 +12,7 @@
 set -uo pipefail
 
 [ $# -eq 1 ] || { echo "usage: $0 PROGRAM" >&2; exit 2; }
+# shellcheck source=../../tests/e2e/tmux_lib.sh
 source "$(dirname "$0")/../../tests/e2e/tmux_lib.sh"
 
 PROGRAM=$(realpath "$1")
@@ -19,16 +21,20 @@ tm() { tmux -L "$SOCKET" -f /dev/null "$@"; }
 
 write_wrapper
 screen() { tm capture-pane -p -t customer | sed 's/ *$//'; }
+# shellcheck disable=SC2317  # called through until_ok
 shows() { screen | grep -qF -- "$1"; }
 
 # 40 rows: the 25 of the form and room below it for the report.
 tm new-session -d -s customer -x 80 -y 40 "$WORK/wrap.sh '$PROGRAM' '$WORK'"
 tm set -g status off
 until_ok 5 shows "CUSTOMER RECORD" || fail "the form was not painted"
+shows "City         │SAINT-ÉTIENNE           │" || fail "the city's row: $(screen | sed -n 11p)"
 
 tm send-keys -t customer Down C-y
 tm send-keys -t customer -l "Dorvane & Daughters"
-tm send-keys -t customer Down Down Down C-y
+# A blank postcode is refused, and the form read again at it.
+tm send-keys -t customer Down Down Down C-y NPage
+until_ok 5 shows "A postcode has at least one digit" || fail "no message for the blank postcode"
 tm send-keys -t customer -l "ab1 2cd"
 tm send-keys -t customer NPage
 until_ok 5 test -s "$WORK/status" || fail "the program did not end after PgDn"
@@ -40,6 +46,7 @@ expect_line() {
 expect_line "Name          [Dorvane & Daughters     ]"
 expect_line "Postcode      [AB1 2CD ]"
 expect_line "Customer no.  [  4711]"
+expect_line "City          [SAINT-ÉTIENNE           ]"
 expect_line "Read ended by PgDn, changed (Readkey 263)"
 # The form stays on the screen, and the report comes below its 25 rows.
 title_row=$(grep -nF "CUSTOMER RECORD" <<<"$out" | head -n1 | cut -d: -f1)

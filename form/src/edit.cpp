@@ -3,6 +3,7 @@
 // the field is left. The editor keeps no copy of the text and never writes outside its row, nor
 // outside the value's columns except to repaint the prompt on entry.
 #include <algorithm>
+#include <string_view>
 
 #include "vellumix/console.hpp"
 #include "vellumix/form.hpp"
@@ -14,18 +15,34 @@ namespace {
 constexpr int kHidden = 0;
 constexpr int kShown = 1;
 
+// Shift-F2. Ctrl-End's scan code, 117, is the letter 'u': where the picture upper-cases keys it
+// arrives as 'U', 85, which is Shift-F2's. So that Ctrl-End means the same in every field,
+// Shift-F2 leaves like Ctrl-End in every field too.
+constexpr std::uint8_t kShiftF2 = scan::kShiftF1 + 1;
+
+// What a key does to the visit of the field.
+enum class AfterKey {
+  kStay,     // the field is still being edited
+  kLeave,    // the field is left and its value stored; Readkey holds the exit code
+  kAbandon,  // the field is left without storing its value (Esc); Readkey holds the code
+};
+
 // Everything one call of EditField works with.
 struct Edit {
   FormState& fs;
   int row;
   int start_col;  // column of the value's first character
   int end_col;    // column of its last character, at most 80; start_col - 1 for an empty value
+  int low;        // the range of character codes the picture accepts
+  int high;
   bool insert_mode = false;
   std::int16_t changed_mark = 0;
 
   // The field has no columns: nothing may be written into it.
   bool Empty() const { return end_col < start_col; }
   int Cursor() const { return CursorColumn(); }
+  // The last column the cursor may stand on: end_col, or start_col when there is none.
+  int LastCursorCol() const { return std::max(end_col, start_col); }
 
   // The cell bytes of columns [from, to] of the field's row, exactly as held.
   std::string Cells(int from, int to) const {
@@ -41,7 +58,9 @@ struct Edit {
   }
 };
 
-bool UpperCases(const std::string& pic) { return pic.empty() || pic == picture::kUpper; }
+bool UpperCases(const std::string& pic) {
+  return pic.empty() || pic == picture::kUpper;
+}
 
 void UpperCase(std::string& k) {
   for (char& c : k)
@@ -64,56 +83,111 @@ bool RightJustify(std::string& value) {
   return true;
 }
 
-// Passing the end of the field with exit code `code`. Returns true when the field is left.
-bool EndOfField(Edit& e, std::int16_t code) {
+// Leaves the field, its value to be stored, with exit code `code`.
+AfterKey Leave(Edit& e, std::int16_t code) {
+  e.fs.Readkey = code;
+  return AfterKey::kLeave;
+}
+
+template <std::int16_t kCode>
+AfterKey LeaveWith(Edit& e) {
+  return Leave(e, kCode);
+}
+
+// Passing the end of the field with exit code `code`: the bell when Bell is on; then the field
+// is left, or with Confirm on the cursor stays on its last column.
+AfterKey PassEnd(Edit& e, std::int16_t code) {
   if (e.fs.Bell) Beep();
   e.fs.Readkey = code;
-  if (!e.fs.Confirm) return true;
-  Locate(e.row, std::max(e.end_col, e.start_col));
-  return false;
+  if (!e.fs.Confirm) return AfterKey::kLeave;
+  Locate(e.row, e.LastCursorCol());
+  return AfterKey::kStay;
 }
 
 // Ctrl-Y: spaces from the cursor to the end of the field.
-void ClearToEnd(Edit& e) {
+AfterKey ClearToEnd(Edit& e) {
   e.changed_mark = exitcode::kChangeMark;
-  if (e.Empty()) return;
+  if (e.Empty()) return AfterKey::kStay;
   const int cur = e.Cursor();
   std::string work = e.Cells(e.start_col, cur - 1);
   work.resize(static_cast<std::size_t>(e.end_col - e.start_col + 1), ' ');
   e.Repaint(work, cur);
+  return AfterKey::kStay;
+}
+
+// Left: one column left; from the first column it backs out of the field.
+AfterKey MoveLeft(Edit& e) {
+  const int cur = e.Cursor();
+  if (cur <= e.start_col) return Leave(e, exitcode::kBackOut);
+  Locate(e.row, cur - 1);
+  return AfterKey::kStay;
+}
+
+// Right: one column right; from the last column it passes the end of the field.
+AfterKey MoveRight(Edit& e) {
+  const int cur = e.Cursor();
+  if (cur >= e.end_col) return PassEnd(e, exitcode::kRightPast);
+  Locate(e.row, cur + 1);
+  return AfterKey::kStay;
+}
+
+AfterKey MoveHome(Edit& e) {
+  Locate(e.row, e.start_col);
+  return AfterKey::kStay;
+}
+
+AfterKey MoveEnd(Edit& e) {
+  Locate(e.row, e.LastCursorCol());
+  return AfterKey::kStay;
 }
 
 // Delete: the characters right of the cursor move one column left; the last becomes a space.
-void DeleteAtCursor(Edit& e) {
+AfterKey DeleteAtCursor(Edit& e) {
   e.changed_mark = exitcode::kChangeMark;
-  if (e.Empty()) return;
+  if (e.Empty()) return AfterKey::kStay;
   const int cur = e.Cursor();
   e.Repaint(e.Cells(e.start_col, cur - 1) + e.Cells(cur + 1, e.end_col) + ' ', cur);
+  return AfterKey::kStay;
 }
 
-// Backspace away from the first column: the character left of the cursor becomes a space and the
-// cursor stands on it; nothing to its right moves.
-void RubOut(Edit& e) {
+// Insert: overwrite and insert mode change places; the cursor is shown where it stands.
+AfterKey ToggleInsert(Edit& e) {
+  e.insert_mode = !e.insert_mode;
+  Locate(e.row, e.Cursor(), kShown);
+  return AfterKey::kStay;
+}
+
+// Backspace: from the first column it backs out of the field; elsewhere the character left of
+// the cursor becomes a space and the cursor stands on it, nothing to its right moving.
+AfterKey RubOut(Edit& e) {
   const int left = e.Cursor() - 1;
+  if (left < e.start_col) return Leave(e, exitcode::kBackOut);
   Locate(e.row, left);
   WriteGlyphs(" ");
   Locate(e.row, left);
+  return AfterKey::kStay;
 }
 
-// A character within the picture's range. Returns true when the field is left.
-bool Accept(Edit& e, char ch) {
+// Esc: the field is left without storing what this visit typed, the change mark kept.
+AfterKey Abandon(Edit& e) {
+  e.fs.Readkey = static_cast<std::int16_t>(exitcode::kEsc + e.changed_mark);
+  return AfterKey::kAbandon;
+}
+
+// A character within the picture's range, written at the cursor.
+AfterKey Accept(Edit& e, char ch) {
   if (e.Empty()) {
     // No column to hold it: nothing is written and nothing changes. In overwrite mode the
     // character still passes the end of the field; insert mode never ends a field.
-    return e.insert_mode ? false : EndOfField(e, exitcode::kTypedPast);
+    return e.insert_mode ? AfterKey::kStay : PassEnd(e, exitcode::kTypedPast);
   }
   e.changed_mark = exitcode::kChangeMark;
   const int cur = e.Cursor();
   if (!e.insert_mode) {
     WriteGlyphs(std::string(1, ch));
-    if (cur >= e.end_col) return EndOfField(e, exitcode::kTypedPast);
+    if (cur >= e.end_col) return PassEnd(e, exitcode::kTypedPast);
     Locate(e.row, cur + 1);
-    return false;
+    return AfterKey::kStay;
   }
   // Insert: from the cursor on, the characters move one column right and the last one is lost;
   // in the last column the typed character replaces the one there.
@@ -126,68 +200,63 @@ bool Accept(Edit& e, char ch) {
   Locate(e.row, e.start_col);
   WriteGlyphs(work);
   Locate(e.row, cur >= e.end_col ? e.end_col : cur + 1);
-  return false;
+  return AfterKey::kStay;
 }
 
-enum class Outcome { kStay, kStore, kAbandon };
-
-Outcome Leave(FormState& fs, std::int16_t code) {
-  fs.Readkey = code;
-  return Outcome::kStore;
+// A key as a row of the table names it: an ordinary key by its code, an extended key by its
+// scan code.
+struct KeyName {
+  bool extended;
+  std::uint8_t code;
+  bool Matches(const std::string& k) const {
+    if (extended) return IsExtendedKey(k) && static_cast<std::uint8_t>(k[1]) == code;
+    return k.size() == 1 && static_cast<std::uint8_t>(k[0]) == code;
+  }
+};
+constexpr KeyName Ordinary(std::uint8_t code) {
+  return {false, code};
+}
+constexpr KeyName Extended(std::uint8_t scan_code) {
+  return {true, scan_code};
 }
 
-Outcome StoreIf(bool left) { return left ? Outcome::kStore : Outcome::kStay; }
+struct KeyRow {
+  std::string_view name;  // the key as the README's table of keys names it
+  KeyName key;
+  AfterKey (*action)(Edit&);
+};
 
-// One key, already upper-cased where the picture asks for it, against the editor's rows in
-// order; the first that matches acts.
-Outcome HandleKey(Edit& e, const std::string& k, int low, int high) {
-  using namespace exitcode;
-  FormState& fs = e.fs;
-  const bool ext = IsExtendedKey(k);
-  const auto sc = ext ? static_cast<std::uint8_t>(k[1]) : std::uint8_t{0};
-  const auto code = k.empty() ? std::uint8_t{0} : static_cast<std::uint8_t>(k[0]);
-  const bool single = k.size() == 1;
-  const int cur = e.Cursor();
+// The editor's keys, in order. A key, already upper-cased where the picture asks for it, is
+// looked up from the top; the first row that names it acts. A key no row names is typed when
+// its first byte is in the picture's range (see HandleKey), and otherwise ignored.
+constexpr KeyRow kKeyRows[] = {
+    {"Enter", Ordinary(key::kEnter), LeaveWith<exitcode::kEnter>},
+    {"Ctrl-Y", Ordinary(key::kCtrlY), ClearToEnd},
+    {"Down", Extended(scan::kDown), LeaveWith<exitcode::kDown>},
+    {"Up", Extended(scan::kUp), LeaveWith<exitcode::kUp>},
+    {"PgDn", Extended(scan::kPgDn), LeaveWith<exitcode::kPgDn>},
+    {"PgUp", Extended(scan::kPgUp), LeaveWith<exitcode::kPgUp>},
+    {"Ctrl-End", Extended(scan::kCtrlEnd), LeaveWith<exitcode::kCtrlEnd>},
+    {"Shift-F2", Extended(kShiftF2), LeaveWith<exitcode::kCtrlEnd>},
+    {"Left", Extended(scan::kLeft), MoveLeft},
+    {"Right", Extended(scan::kRight), MoveRight},
+    {"Home", Extended(scan::kHome), MoveHome},
+    {"End", Extended(scan::kEnd), MoveEnd},
+    {"Delete", Extended(scan::kDelete), DeleteAtCursor},
+    {"Insert", Extended(scan::kInsert), ToggleInsert},
+    {"Backspace", Ordinary(key::kBackspace), RubOut},
+    {"Esc", Ordinary(key::kEsc), Abandon},
+};
 
-  if (single && code == key::kEnter) return Leave(fs, kEnter);
-  if (single && code == key::kCtrlY) return ClearToEnd(e), Outcome::kStay;
-  if (ext && sc == scan::kDown) return Leave(fs, kDown);
-  if (ext && sc == scan::kUp) return Leave(fs, kUp);
-  if (ext && sc == scan::kPgDn) return Leave(fs, kPgDn);
-  if (ext && sc == scan::kPgUp) return Leave(fs, kPgUp);
-  // Ctrl-End, and whatever else upper-cases to the same string (scan 85, Shift-F2).
-  if (ext && (sc == 'U' || sc == 'u')) return Leave(fs, kCtrlEnd);
-  if (ext && sc == scan::kLeft) {
-    if (cur <= e.start_col) return Leave(fs, kBackOut);
-    Locate(e.row, cur - 1);
-    return Outcome::kStay;
-  }
-  if (ext && sc == scan::kRight) {
-    if (cur >= e.end_col) return StoreIf(EndOfField(e, kRightPast));
-    Locate(e.row, cur + 1);
-    return Outcome::kStay;
-  }
-  if (ext && sc == scan::kHome) return Locate(e.row, e.start_col), Outcome::kStay;
-  if (ext && sc == scan::kEnd) return Locate(e.row, std::max(e.end_col, e.start_col)), Outcome::kStay;
-  if (ext && sc == scan::kDelete) return DeleteAtCursor(e), Outcome::kStay;
-  if (ext && sc == scan::kInsert) {
-    e.insert_mode = !e.insert_mode;
-    Locate(e.row, cur, kShown);
-    return Outcome::kStay;
-  }
-  if (single && code == key::kBackspace) {
-    if (cur <= e.start_col) return Leave(fs, kBackOut);
-    RubOut(e);
-    return Outcome::kStay;
-  }
-  if (single && code == key::kEsc) {
-    fs.Readkey = static_cast<std::int16_t>(kEsc + e.changed_mark);
-    return Outcome::kAbandon;
-  }
-  // Anything else: accepted when its first byte is in the picture's range. An extended key that
-  // no row names starts with 0 and so is ignored.
-  if (!k.empty() && code >= low && code <= high) return StoreIf(Accept(e, static_cast<char>(code)));
-  return Outcome::kStay;
+AfterKey HandleKey(Edit& e, const std::string& k) {
+  for (const KeyRow& row : kKeyRows)
+    if (row.key.Matches(k)) return row.action(e);
+  // An extended key that no row names starts with 0, below every picture's range, and so is
+  // ignored.
+  if (k.empty()) return AfterKey::kStay;
+  const auto code = static_cast<std::uint8_t>(k[0]);
+  if (code >= e.low && code <= e.high) return Accept(e, static_cast<char>(code));
+  return AfterKey::kStay;
 }
 
 }  // namespace
@@ -203,8 +272,8 @@ void EditField(FormState& fs, std::int16_t row, std::int16_t col, const std::str
   // room for the value puts start_col past 80, and the console refuses the move below.
   const int start_col = col + static_cast<int>(prompt.size()) + (fs.Delimiters ? 1 : 0);
   const int end_col = std::min(start_col + static_cast<int>(value.size()) - 1, kScreenCols);
-  Edit e{fs, row, start_col, end_col};
   const auto [low, high] = AcceptedRange(picture);
+  Edit e{fs, row, start_col, end_col, low, high};
   const bool upper_cases = UpperCases(picture);
 
   SetColor(fs.FieldFore, fs.FieldBack);
@@ -212,13 +281,13 @@ void EditField(FormState& fs, std::int16_t row, std::int16_t col, const std::str
   WriteGlyphs(value.substr(0, static_cast<std::size_t>(std::max(0, end_col - start_col + 1))));
   Locate(row, start_col, kShown);
 
-  Outcome outcome;
-  do {
+  AfterKey after = AfterKey::kStay;
+  while (after == AfterKey::kStay) {
     std::string k = WaitKey();
     if (upper_cases) UpperCase(k);
-    outcome = HandleKey(e, k, low, high);
-  } while (outcome == Outcome::kStay);
-  if (outcome == Outcome::kAbandon) {
+    after = HandleKey(e, k);
+  }
+  if (after == AfterKey::kAbandon) {
     // The abandoned text stays on the screen; the value keeps what it held on entry.
     SetColor(fs.PromptFore, fs.PromptBack);
     return;

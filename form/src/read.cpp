@@ -5,10 +5,18 @@ namespace vellumix {
 namespace {
 
 // PgUp, PgDn, Esc and Ctrl-End end the read, with or without the change mark.
-bool EndsRead(std::int16_t code) {
-  const int base = code >= exitcode::kChangeMark ? code - exitcode::kChangeMark : code;
-  return base == exitcode::kPgUp || base == exitcode::kPgDn || base == exitcode::kEsc ||
-         base == exitcode::kCtrlEnd;
+bool EndsRead(std::int16_t readkey) {
+  const std::int16_t code = ExitCodeOf(readkey);
+  return code == exitcode::kPgUp || code == exitcode::kPgDn || code == exitcode::kEsc ||
+         code == exitcode::kCtrlEnd;
+}
+
+// The codes that move the read back a field: Up, and Left or Backspace out of the first column.
+// Every other code that does not end the read moves it forward: Enter, Down, and the passes past
+// a field's end (Right on the last column, a character typed into it).
+bool MovesBack(std::int16_t readkey) {
+  const std::int16_t code = ExitCodeOf(readkey);
+  return code == exitcode::kUp || code == exitcode::kBackOut;
 }
 
 }  // namespace
@@ -22,15 +30,8 @@ void ReadForm(FormState& fs, std::int16_t& current) {
     const int i = current;
     EditField(fs, fs.FieldRow[i], fs.FieldCol[i], fs.FieldPrompt[i], fs.FieldValue[i],
               fs.FieldPicture[i]);
-    const std::int16_t code = fs.Readkey;
-    if (EndsRead(code)) break;
-    if (code == exitcode::kEnter || code == exitcode::kEnter + exitcode::kChangeMark) {
-      ++current;
-    } else if (code % 2 == 0) {
-      --current;
-    } else {
-      ++current;
-    }
+    if (EndsRead(fs.Readkey)) break;
+    current = static_cast<std::int16_t>(MovesBack(fs.Readkey) ? current - 1 : current + 1);
     if (current > fs.FieldCount || current == 0) break;
   }
   fs.FieldCount = 1;

@@ -11,6 +11,7 @@
 set -uo pipefail
 
 [ $# -eq 1 ] || { echo "usage: $0 PROGRAM" >&2; exit 2; }
+# shellcheck source=tmux_lib.sh
 source "$(dirname "$0")/tmux_lib.sh"
 
 PROGRAM=$(realpath "$1")

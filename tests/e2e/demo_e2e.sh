@@ -17,6 +17,7 @@ if [ $# -ne 2 ]; then
   echo "usage: $0 PROGRAM TERM" >&2
   exit 2
 fi
+# shellcheck source=tmux_lib.sh
 source "$(dirname "$0")/tmux_lib.sh"
 
 PROGRAM=$(realpath "$1")
@@ -126,8 +127,9 @@ ended() { [ ! -e "/proc/$1" ] || grep -q '^State:[[:space:]]*Z' "/proc/$1/status
 # The demo's final screen with these field values and result, as left in a terminal of 25 rows:
 # one line has scrolled off the top so that the prompt sits below the last row.
 final_screen() {
-  local v1=$1 v2=$2 v3=$3 v4=$4 v5=$5 readkey=$6 f='           %s\n'
-  printf "$f" "VELLUMIX by Dorvane.  Use at your own risk or gain." \
+  local v1=$1 v2=$2 v3=$3 v4=$4 v5=$5 readkey=$6
+  at12() { printf '           %s\n' "$@"; }  # each line from column 12
+  at12 "VELLUMIX by Dorvane.  Use at your own risk or gain." \
     "Programmers who know other screen tools will soon work out what is" \
     "going on here.  If you are a frustrated programmer," \
     "you have found a good, cheap way to edit screen input." \
@@ -140,9 +142,9 @@ final_screen() {
   printf "           Accepts Numeric Only    --> :%-25s:\n" "$v4"
   printf "           Numeric Right Justified --> :%5s:\n" "$v5"
   printf '\n\n\n\n\n'
-  printf "$f" "(Readkey was $readkey)"
+  at12 "(Readkey was $readkey)"
   printf '\n'
-  printf "$f" "The source of VELLUMIX is yours free of charge from Dorvane." \
+  at12 "The source of VELLUMIX is yours free of charge from Dorvane." \
     "Telephone 555-0142, Monday to Friday, 9 a.m. to 5 p.m."
   printf '\n\nPROMPT$\n'
 }
@@ -268,6 +270,8 @@ test_signals() {
 }
 
 # --- Ctrl-Z gives the terminal back; fg takes it again and repaints the whole screen ---
+# The shell's prompt as the last line of the screen: the shell is reading the next command.
+prompt_last() { [ "$(screen_of "$1" | sed '/^$/d' | tail -n 1)" = 'PROMPT$' ]; }
 test_suspend() {
   local base="$WORK/suspend"
   tm new-session -d -s suspend -x 80 -y 25 bash --norc --noprofile -i
@@ -276,37 +280,30 @@ test_suspend() {
     fail "suspend: the form never appeared"
     return
   }
-  press suspend =abc C-z
-  until_ok 5 shows suspend "Stopped" || fail "suspend: Ctrl-Z did not stop the program"
+  # The kernel throws away what the program has not read yet when Ctrl-Z comes: the typing must
+  # be on the screen first.
+  press suspend =abc
+  until_ok 5 shows suspend "Input  --> :abc" || fail "suspend: typing not shown"
+  press suspend C-z
+  until_ok 5 eval 'shows suspend Stopped && prompt_last suspend' ||
+    fail "suspend: Ctrl-Z did not stop the program"
   # Autowrap is off only while the program has the terminal.
   [ "$(tm display -p -t suspend '#{wrap_flag}')" = 1 ] || fail "suspend: autowrap left off"
   press suspend fg Enter
   until_ok 5 eval '! shows suspend Stopped && shows suspend "Input  --> :abc"' ||
     fail "suspend: not repainted on resuming: $(screen_of suspend | tr -s '\n' '|')"
   # Keys arrive one by one again, unechoed: the mode was taken again.
-  press suspend =d Enter Enter Enter Enter Enter "=echo \$? >'$base.status'" Enter
-  until_ok 5 test -s "$base.status" || fail "suspend: the program did not end after resuming"
+  press suspend =d Enter Enter Enter Enter Enter
+  until_ok 5 eval 'shows suspend "(Readkey was 16)" && prompt_last suspend' ||
+    fail "suspend: the program did not end after resuming: $(screen_of suspend | tr -s '\n' '|')"
+  press suspend "=echo \$? >'$base.status'" Enter
+  until_ok 5 test -s "$base.status" || fail "suspend: the shell did not take the next command"
   [ "$(cat "$base.status" 2>/dev/null)" = 0 ] || fail "suspend: exit status $(cat "$base.status")"
   shows suspend "Input  --> :abcd " || fail "suspend: typing after resuming: $(screen_of suspend | grep Input)"
   shows suspend "(Readkey was 16)" || fail "suspend: no result line after resuming"
 }
 
-# --- A terminal smaller than the screen shows what fits, and all of it once enlarged ---
-test_resize() {
-  local line="           Programmers who know other screen tools will soon work out what is"
-  tm new-session -d -s resize -x 60 -y 20 "$WORK/wrap.sh" "$PROGRAM" "$WORK/resize"
-  # Too small for the form: a notice in its place, and keys typed meanwhile go nowhere.
-  until_ok 5 shows resize "80 columns and 25 rows" || fail "resize: no notice at 60 x 20"
-  press resize =lost
-  tm resize-window -t resize -x 80 -y 25
-  until_ok 5 shows resize "$line" || fail "resize: not repainted at 80 columns"
-  shows resize "lost" && fail "resize: keys typed under the notice reached the form"
-  press resize =ok Enter Enter Enter Enter Enter
-  local status
-  status=$(finish resize)
-  [ "$status" = 0 ] || fail "resize: exit status $status, want 0"
-  shows resize "(Readkey was 16)" || fail "resize: no result line after the resize"
-}
+# A terminal smaller than the screen, then enlarged: session_e2e.sh's small_terminal case.
 
 # --- Without a terminal: a message, status 1, and not one escape byte ---
 test_not_a_tty() {
@@ -318,6 +315,7 @@ test_not_a_tty() {
 
   # Standard input a terminal, standard output a file.
   local base="$WORK/redirected"
+  # shellcheck disable=SC2016  # expanded by the pane's shell, from its arguments
   tm new-session -d -s redirected -x 80 -y 25 sh -c \
     '"$1" >"$2.out" 2>"$2.err"; echo $? >"$2.status"; exec sleep 600' sh "$PROGRAM" "$base"
   until_ok 5 test -s "$base.status" || fail "stdout not a tty: the program did not end"
@@ -327,7 +325,7 @@ test_not_a_tty() {
 }
 
 # E2E_CASES picks cases by name (for example E2E_CASES=test_signals); all of them by default.
-for case in ${E2E_CASES:-test_not_a_tty test_fields test_editor test_endings test_signals test_suspend test_resize}; do
+for case in ${E2E_CASES:-test_not_a_tty test_fields test_editor test_endings test_signals test_suspend}; do
   "$case"
 done
 

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the tests that drive a program in tmux; sourced, not run.
 #
 #   source tests/e2e/tmux_lib.sh
@@ -51,7 +52,9 @@ WRAP
 }
 
 # fail MESSAGE: reports a failed check; the test ends with "exit $failed".
+# shellcheck disable=SC2034  # `failed` is read by the scripts that source this file
 failed=0
+# shellcheck disable=SC2034
 fail() {
   echo "FAIL: $*" >&2
   failed=1

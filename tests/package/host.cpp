@@ -1,7 +1,9 @@
 // A host program's own check of its form, run headlessly on the virtual console: two fields are
 // declared, keys typed, and the screen, the colours, the cursor and the fetched values compared
 // with what the host expects. Then the terminal backend, which run.sh starts without a terminal,
-// must refuse to start. Prints what differs and ends with status 1 on any difference.
+// must refuse to start, and the version header must agree with the package's version (given as
+// HOST_EXPECTED_VERSION where the way in tells it). Prints what differs and ends with status 1 on
+// any difference.
 #include <cstdio>
 #include <string>
 
@@ -10,6 +12,7 @@
 #include "vellumix/keys.hpp"
 #include "vellumix/run_on_terminal.hpp"
 #include "vellumix/terminal.hpp"
+#include "vellumix/version.hpp"
 #include "vellumix/virtual_console.hpp"
 
 namespace {
@@ -70,6 +73,15 @@ int main() {
     refused = true;
   }
   Check(refused, "the terminal backend refuses to start without a terminal");
+
+  const std::string parts = std::to_string(VELLUMIX_VERSION_MAJOR) + "." +
+                            std::to_string(VELLUMIX_VERSION_MINOR) + "." +
+                            std::to_string(VELLUMIX_VERSION_PATCH);
+  Check(parts == VELLUMIX_VERSION_STRING && kVersion == parts,
+        "the version's parts make up its string");
+#ifdef HOST_EXPECTED_VERSION
+  Check(kVersion == HOST_EXPECTED_VERSION, "the version header is the package's version");
+#endif
   if (failures == 0) std::puts("host check passed");
   return failures == 0 ? 0 : 1;
 }

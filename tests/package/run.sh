@@ -21,6 +21,11 @@ prefix="$work/prefix"
 
 step "install"
 cmake --install "$build_dir" --prefix "$prefix" >/dev/null
+# The licence is installed with the library.
+cmp -s "$source_dir/LICENSE" "$prefix/share/doc/vellumix/LICENSE" || {
+  echo "the licence is not installed as share/doc/vellumix/LICENSE" >&2
+  exit 1
+}
 # The installed files name no path of the build or the source tree: the tree can be moved.
 if grep -rlI -e "$source_dir" -e "$build_dir" "$prefix"; then
   echo "installed files above name the build or source tree" >&2
@@ -43,6 +48,11 @@ configure_and_run() {
     cat "$work/$mode.log"
     exit 1
   }
+  # A host that took the library in from source asked for no compile_commands.json.
+  if [ "$mode" != package ] && [ -e "$work/$mode/compile_commands.json" ]; then
+    echo "taking the library in with $mode turned on CMAKE_EXPORT_COMPILE_COMMANDS" >&2
+    exit 1
+  fi
   "$work/$mode/host" </dev/null
 }
 
@@ -51,8 +61,10 @@ configure_and_run package -DCMAKE_PREFIX_PATH="$prefix"
 step "pkg-config"
 pc_file=$(find "$prefix" -name vellumix.pc)
 flags=$(PKG_CONFIG_PATH="$(dirname "$pc_file")" pkg-config --cflags --libs vellumix)
+version=$(PKG_CONFIG_PATH="$(dirname "$pc_file")" pkg-config --modversion vellumix)
 # shellcheck disable=SC2086  # the flags are words
-"$cxx" -std=c++20 "$host_src/host.cpp" -o "$work/host-pc" $flags
+"$cxx" -std=c++20 "-DHOST_EXPECTED_VERSION=\"$version\"" "$host_src/host.cpp" -o "$work/host-pc" \
+  $flags
 "$work/host-pc" </dev/null
 
 configure_and_run subdirectory -DVELLUMIX_SOURCE_DIR="$source_dir"

@@ -78,7 +78,7 @@ TEST(Console, CellByteReadsZeroWhereCharAtReadsSpace) {
       (void)CellByte(r, c);
       ADD_FAILURE() << "no error";
     } catch (const ConsoleError& e) {
-      EXPECT_EQ(std::string_view(e.what()), kIllegalFunctionCall);
+      EXPECT_EQ(e.text(), kIllegalFunctionCall);
     }
   }
 }
@@ -89,7 +89,7 @@ TEST(Console, GlyphWritesNeedChannelOne) {
     WriteGlyphs("abc");
     ADD_FAILURE() << "no error";
   } catch (const ConsoleError& e) {
-    EXPECT_EQ(std::string_view(e.what()), kBadFileNameOrNumber);
+    EXPECT_EQ(e.text(), kBadFileNameOrNumber);
   }
   OpenScreenChannel();
   CloseChannel();
@@ -145,7 +145,7 @@ TEST(Console, BeepIsCountedAndChangesNothingOnTheScreen) {
 
 // The line a report of `error` shows: the text, the module, the place.
 std::string ReportLine(const ConsoleError& error) {
-  return std::string(error.what()) + " in module VELLUMIX at address " + error.where();
+  return error.text() + " in module VELLUMIX at address " + error.where();
 }
 
 // The first n characters of a row.
@@ -182,7 +182,7 @@ TEST(ErrorReport, WritesALineEndTheTextModuleAndPlaceAndALineEnd) {
     Locate(c.row, 30);
     WriteText("before");
     const ConsoleError error = ErrorOf([] { Locate(26, 1); });
-    ASSERT_EQ(std::string_view(error.what()), kIllegalFunctionCall);
+    ASSERT_EQ(error.text(), kIllegalFunctionCall);
     const std::string line = ReportLine(error);
     EXPECT_EQ(ReportError(error), 1);  // a failure must not end with status 0
     EXPECT_EQ(Start(vc, c.text_row, line.size()), line);
@@ -199,31 +199,34 @@ TEST(ErrorReport, ReportsAWriteToAClosedChannel) {
   VirtualConsole vc;
   Locate(3, 1);
   const ConsoleError error = ErrorOf([] { WriteText("lost"); });
-  ASSERT_EQ(std::string_view(error.what()), kBadFileNameOrNumber);
+  ASSERT_EQ(error.text(), kBadFileNameOrNumber);
   EXPECT_EQ(ReportError(error), 1);
   const std::string line = ReportLine(error);
   EXPECT_EQ(Start(vc, 4, line.size()), line);
 }
 
-TEST(ErrorReport, GivesTheTextOfEveryKindOfError) {
+TEST(ErrorReport, GivesTheTextAndPlaceOfEveryKindOfError) {
   struct Case {
     std::string_view text;
+    std::string_view where;
     void (*op)();
   };
   const Case cases[] = {
-      {kIllegalFunctionCall, [] { Locate(1, 81); }},
-      {kIllegalFunctionCall, [] { Locate(1, 1, 2); }},
-      {kIllegalFunctionCall, [] { SetColor(32, 0); }},
-      {kIllegalFunctionCall, [] { SetColor(0, 16); }},
-      {kIllegalFunctionCall, [] { (void)CharAt(0, 1); }},
-      {kBadFileNameOrNumber, [] { WriteText("x", true); }},
+      {kIllegalFunctionCall, "Locate(1, 81)", [] { Locate(1, 81); }},
+      {kIllegalFunctionCall, "Locate(1, 1, 2)", [] { Locate(1, 1, 2); }},
+      {kIllegalFunctionCall, "SetColor(32, 0)", [] { SetColor(32, 0); }},
+      {kIllegalFunctionCall, "SetColor(0, 16)", [] { SetColor(0, 16); }},
+      {kIllegalFunctionCall, "CharAt(0, 1)", [] { (void)CharAt(0, 1); }},
+      {kBadFileNameOrNumber, "WriteText(#1)", [] { WriteText("x", true); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     VirtualConsole vc;
     const ConsoleError error = ErrorOf(c.op);
-    EXPECT_EQ(std::string_view(error.what()), c.text);
-    EXPECT_FALSE(error.where().empty());  // the place of the fault is given
+    EXPECT_EQ(error.text(), c.text);
+    EXPECT_EQ(error.where(), c.where);
+    // what() names both, for whatever prints the exception.
+    EXPECT_EQ(std::string_view(error.what()), std::string(c.text) + " in " + std::string(c.where));
     ReportError(error);
     const std::string prefix = std::string(c.text) + " in module VELLUMIX at address ";
     EXPECT_EQ(Start(vc, 2, prefix.size()), prefix);

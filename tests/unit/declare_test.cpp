@@ -173,7 +173,7 @@ TEST_F(DeclareTest, The257thFieldIsRefusedAndNothingIsWritten) {
     DeclareField(fs, 25, 70, "extra", "257", "9");
     ADD_FAILURE() << "no error";
   } catch (const ConsoleError& e) {
-    EXPECT_EQ(std::string_view(e.what()), kSubscriptOutOfRange);
+    EXPECT_EQ(e.text(), kSubscriptOutOfRange);
   }
   EXPECT_EQ(fs.FieldCount, kMaxFields);
   EXPECT_EQ(vc.ScreenText(), screen);
@@ -198,7 +198,7 @@ TEST_F(DeclareTest, TableIndexesOutsideOneTo256AreErrors) {
         access();
         ADD_FAILURE() << "no error";
       } catch (const ConsoleError& e) {
-        EXPECT_EQ(std::string_view(e.what()), kSubscriptOutOfRange);
+        EXPECT_EQ(e.text(), kSubscriptOutOfRange);
       }
     }
   }
@@ -232,7 +232,7 @@ TEST_F(DeclareTest, ConsoleErrorsReachTheHost) {
       DeclareField(f, c.row, c.col, "p", "v", "9");
       ADD_FAILURE() << "no error";
     } catch (const ConsoleError& e) {
-      EXPECT_EQ(std::string_view(e.what()), c.text);
+      EXPECT_EQ(e.text(), c.text);
     }
   }
 }

@@ -123,7 +123,7 @@ TEST(DemoPaint, CursorShowsOnTheFirstValueWhenTheReadBegins) {
 
 TEST(DemoPaint, FiveEntersEndTheDemoWithReadkey16AndTheFormIntact) {
   VirtualConsole vc(std::vector<std::string>(5, KeyOf(key::kEnter)));
-  const demo::Outcome out = demo::Run();
+  const demo::ReadResult out = demo::Run();
   EXPECT_EQ(out.readkey, 16);
   EXPECT_EQ(vc.KeysLeft(), 0u);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(out.values[i], std::string(kFields[i].width, ' ')) << i;

@@ -33,7 +33,7 @@ TEST(DemoRun, ResultLineShowsHowTheReadEnded) {
   };
   for (const auto& c : cases) {
     VirtualConsole vc(Script(c.keys));
-    const demo::Outcome out = demo::Run();
+    const demo::ReadResult out = demo::Run();
     EXPECT_EQ(out.readkey, c.readkey) << c.keys;
     EXPECT_EQ(vc.RowText(20), At12("(Readkey was " + std::to_string(c.readkey) + ")  ")) << c.keys;
     EXPECT_EQ(vc.KeysLeft(), 0u) << c.keys;
@@ -42,7 +42,7 @@ TEST(DemoRun, ResultLineShowsHowTheReadEnded) {
 
 TEST(DemoRun, FetchesTheEditedValues) {
   VirtualConsole vc(Script("Hello<Enter>ab1c<Enter>shout<Enter>12x3<Enter>7 5<Enter>"));
-  const demo::Outcome out = demo::Run();
+  const demo::ReadResult out = demo::Run();
   EXPECT_EQ(out.values[0], "Hello" + std::string(20, ' '));
   EXPECT_EQ(out.values[1], "abc" + std::string(22, ' '));
   EXPECT_EQ(out.values[2], "SHOUT" + std::string(20, ' '));

@@ -1,6 +1,8 @@
 // The field editor, driven key by key on the virtual console.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "key_script.hpp"
 #include "vellumix/console.hpp"
 #include "vellumix/form.hpp"
@@ -22,7 +24,7 @@ struct Settings {
   std::int16_t delimiters = 1;
 };
 
-struct Outcome {
+struct EditResult {
   std::int16_t readkey;
   std::string stored;  // the value after the call
   std::string shown;   // the value's columns on the screen after the call
@@ -36,12 +38,12 @@ struct EditCase {
   std::string initial;
   std::string keys;
   Settings settings;
-  Outcome want;
+  EditResult want;
 };
 
 // Declares the field, edits it with the script, and checks that nothing but the field's row
 // changed and that the row holds exactly prompt, delimiters and the value's columns.
-Outcome RunEdit(const EditCase& c) {
+EditResult RunEdit(const EditCase& c) {
   VirtualConsole vc(Script(c.keys));
   FormState fs;
   fs.Confirm = c.settings.confirm;
@@ -140,11 +142,16 @@ const EditCase kCases[] = {
 };
 // clang-format on
 
+// A failing case is reported by its name rather than by its bytes.
+void PrintTo(const EditCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class EditFieldTable : public ::testing::TestWithParam<EditCase> {};
 
 TEST_P(EditFieldTable, LeavesWithCodeValueScreenAndCursor) {
   const EditCase& c = GetParam();
-  const Outcome got = RunEdit(c);
+  const EditResult got = RunEdit(c);
   EXPECT_EQ(got.readkey, c.want.readkey);
   EXPECT_EQ(got.stored, c.want.stored);
   EXPECT_EQ(got.shown, c.want.shown);
@@ -275,8 +282,8 @@ TEST(EditField, EmptyValue) {
     unsigned bells;
   };
   const Case cases[] = {
-      {{}, "x", 15, 0},                        // typing passes the end at once
-      {kConfirmBell, "xy<Enter>", 16, 2},      // and stays there with Confirm
+      {{}, "x", 15, 0},                    // typing passes the end at once
+      {kConfirmBell, "xy<Enter>", 16, 2},  // and stays there with Confirm
       {{}, "<Ins>xyz<Home><End><Right>", 1, 0},
       {kBellOnly, "<Ins>xyz<Enter>", 16, 0},  // insert mode never ends nor rings
       {{}, "<Del><CtrlY><Enter>", 272, 0},

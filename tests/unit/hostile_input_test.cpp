@@ -86,7 +86,7 @@ TEST(HostileInput, PasteOfAHundredThousandCharactersIntoTheDemo) {
     VirtualConsole vc(keys);
 
     const auto start = std::chrono::steady_clock::now();
-    const demo::Outcome out = demo::Run();
+    const demo::ReadResult out = demo::Run();
     const auto took = std::chrono::steady_clock::now() - start;
 
     EXPECT_LT(took, kPasteTimeLimit) << c.name;
@@ -129,7 +129,7 @@ std::string TypeIntoField(const Keys& keys) {
   std::string value(kFieldWidth, ' ');
   EditField(fs, kFieldRow, 1, ">", value, " ");
   EXPECT_EQ(vc.KeysLeft(), 0u) << "the field was left before Enter";
-  EXPECT_EQ(fs.Readkey % exitcode::kChangeMark, exitcode::kEnter);
+  EXPECT_EQ(ExitCodeOf(fs.Readkey), exitcode::kEnter);
   // What the screen shows is what was stored: nothing went elsewhere on the row.
   EXPECT_EQ(vc.RowText(kFieldRow).substr(kFieldStartCol - 1, kFieldWidth), value);
   return value;

@@ -15,15 +15,24 @@ namespace vellumix::testing {
 
 inline std::vector<std::string> Script(const std::string& text) {
   static const std::map<std::string, std::string> kNamed = {
-      {"Enter", KeyOf(key::kEnter)},         {"Esc", KeyOf(key::kEsc)},
-      {"BS", KeyOf(key::kBackspace)},        {"CtrlY", KeyOf(key::kCtrlY)},
-      {"Tab", KeyOf(key::kTab)},             {"Left", ExtendedKey(scan::kLeft)},
-      {"Right", ExtendedKey(scan::kRight)},  {"Up", ExtendedKey(scan::kUp)},
-      {"Down", ExtendedKey(scan::kDown)},    {"Home", ExtendedKey(scan::kHome)},
-      {"End", ExtendedKey(scan::kEnd)},      {"PgUp", ExtendedKey(scan::kPgUp)},
-      {"PgDn", ExtendedKey(scan::kPgDn)},    {"Ins", ExtendedKey(scan::kInsert)},
-      {"Del", ExtendedKey(scan::kDelete)},   {"CtrlEnd", ExtendedKey(scan::kCtrlEnd)},
-      {"F1", ExtendedKey(scan::kF1)},        {"Pause", std::string()},
+      {"Enter", KeyOf(key::kEnter)},
+      {"Esc", KeyOf(key::kEsc)},
+      {"BS", KeyOf(key::kBackspace)},
+      {"CtrlY", KeyOf(key::kCtrlY)},
+      {"Tab", KeyOf(key::kTab)},
+      {"Left", ExtendedKey(scan::kLeft)},
+      {"Right", ExtendedKey(scan::kRight)},
+      {"Up", ExtendedKey(scan::kUp)},
+      {"Down", ExtendedKey(scan::kDown)},
+      {"Home", ExtendedKey(scan::kHome)},
+      {"End", ExtendedKey(scan::kEnd)},
+      {"PgUp", ExtendedKey(scan::kPgUp)},
+      {"PgDn", ExtendedKey(scan::kPgDn)},
+      {"Ins", ExtendedKey(scan::kInsert)},
+      {"Del", ExtendedKey(scan::kDelete)},
+      {"CtrlEnd", ExtendedKey(scan::kCtrlEnd)},
+      {"F1", ExtendedKey(scan::kF1)},
+      {"Pause", std::string()},
   };
   std::vector<std::string> keys;
   for (std::size_t i = 0; i < text.size(); ++i) {

@@ -44,7 +44,7 @@ const ReadCase kReads[] = {
   {"<Enter><Left><Enter><Enter><Enter>",            16, 4, {"111", "222", "333"}},
   {"<End><Right><End><Right><End><Right>",           1, 4, {"111", "222", "333"}},
   {"abcdefghi",                                    271, 4, {"abc", "def", "ghi"}},
-  // 256 (Backspace in the first column of a changed field) is even: back to field 1.
+  // 256 (Backspace in the first column of a changed field) backs out: back to field 1.
   {"ab<Enter>x<BS><BS><Enter><Enter><Enter>",       16, 4, {"ab1", " 22", "333"}},
   // Every visit starts in overwrite mode in the first column.
   {"<Ins><Down>Z<Up>Q<PgDn>",                      263, 1, {"Q11", "Z22", "333"}},
@@ -76,6 +76,20 @@ TEST(ReadForm, MovesAndEndsByExitCode) {
       EXPECT_EQ(got, want) << c.keys;
     }
     EXPECT_EQ(f.fs_.FieldCount, 4) << c.keys;
+  }
+}
+
+// Readkey taken apart, on the values reads leave in it: the lowest and highest codes, each alone
+// and with the mark.
+TEST(ReadForm, ReadkeyHelpersSplitTheCodeFromTheChangeMark) {
+  const struct {
+    std::int16_t readkey;
+    std::int16_t code;
+    bool changed;
+  } cases[] = {{0, 0, false}, {256, 0, true}, {16, 16, false}, {272, 16, true}, {268, 12, true}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(ExitCodeOf(c.readkey), c.code) << c.readkey;
+    EXPECT_EQ(HasChangeMark(c.readkey), c.changed) << c.readkey;
   }
 }
 
@@ -111,7 +125,7 @@ TEST(ReadForm, StartOutsideTheFormIsAnError) {
       ReadForm(f.fs_, current);
       ADD_FAILURE() << "no error for start " << start;
     } catch (const ConsoleError& e) {
-      EXPECT_EQ(std::string(e.what()), kSubscriptOutOfRange);
+      EXPECT_EQ(e.text(), kSubscriptOutOfRange);
     }
   }
 }
@@ -139,7 +153,7 @@ TEST(FetchValue, PastTheTableIsAnError) {
     FetchValue(fs, v);
     ADD_FAILURE() << "fetched entry 257";
   } catch (const ConsoleError& e) {
-    EXPECT_EQ(std::string(e.what()), kSubscriptOutOfRange);
+    EXPECT_EQ(e.text(), kSubscriptOutOfRange);
   }
   EXPECT_EQ(v, "last");
 }

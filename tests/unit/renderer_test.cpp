@@ -16,8 +16,8 @@
 #include "demo.hpp"
 #include "vellumix/cp437.hpp"
 #include "vellumix/form.hpp"
-#include "vellumix/screen.hpp"
 #include "vellumix/render_options.hpp"
+#include "vellumix/screen.hpp"
 #include "vellumix/virtual_console.hpp"
 
 namespace vellumix {

@@ -40,7 +40,7 @@ void ExpectIllegalFunctionCall(const std::function<void()>& op) {
     op();
     ADD_FAILURE() << "no error";
   } catch (const ConsoleError& e) {
-    EXPECT_EQ(std::string_view(e.what()), kIllegalFunctionCall);
+    EXPECT_EQ(e.text(), kIllegalFunctionCall);
   }
 }
 
@@ -379,7 +379,7 @@ TEST_F(ScreenTest, WritingWhileChannelOneIsClosedIsAnError) {
       s.WriteText(text, line_end);
       ADD_FAILURE() << "no error";
     } catch (const ConsoleError& e) {
-      EXPECT_EQ(std::string_view(e.what()), kBadFileNameOrNumber);
+      EXPECT_EQ(e.text(), kBadFileNameOrNumber);
     }
   }
   EXPECT_EQ(s.RowBytes(3), std::string(kScreenCols, ' '));

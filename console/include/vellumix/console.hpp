@@ -9,6 +9,10 @@
 // Errors (a position outside the screen, a colour outside the palette, a write while channel 1 is
 // closed) throw ConsoleError; a program's entry point hands it to ReportError and ends with
 // status 1.
+//
+// Threads: there is one console per process, and one thread drives it. From attaching a backend
+// to detaching it, the operations below, and the form routines that call them, are called from
+// one thread at a time; nothing here locks, so calls from two threads at once are a data race.
 #pragma once
 
 #include <stdexcept>

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace vellumix {
 
@@ -15,5 +16,26 @@ char Cp437ToAscii(std::uint8_t code);
 int UnicodeToCp437(char32_t cp);
 // Appends the UTF-8 encoding of `cp`.
 void AppendUtf8(char32_t cp, std::string& out);
+
+// --- Text in and out: UTF-8 strings of a host program, code page 437 strings of the screen ---
+
+// What Utf8ToCp437 puts for a character that code page 437 lacks.
+inline constexpr char kCp437Substitute = '?';
+
+// UTF-8 text as the code page 437 bytes that prompts, delimiters and values hold: one byte per
+// character, so that a string's length is the number of columns it takes ("│" is one byte, 179;
+// "Größe" five). Character by character:
+//   - one with a glyph in code page 437 becomes that byte (UnicodeToCp437): "ö" 148, "☺" 1;
+//   - an ASCII control (U+0000 to U+001F, U+007F) stays the same byte, so that text for WriteText
+//     keeps its controls;
+//   - any other ("€", "ł", an emoji), and each ill-formed piece of the UTF-8 (a stray
+//     continuation byte, a sequence cut short, an overlong form or a surrogate: as much of it as
+//     could have begun a character), becomes `substitute`, one byte.
+std::string Utf8ToCp437(std::string_view utf8, char substitute = kCp437Substitute);
+
+// Code page 437 bytes as the UTF-8 text of what the screen shows for them: every byte becomes its
+// glyph (Cp437ToUnicode), so 0 becomes a space and 1 to 31 and 127 the PC's symbols. Utf8ToCp437
+// gives every byte but 0 back unchanged; this never fails.
+std::string Cp437ToUtf8(std::string_view cp437);
 
 }  // namespace vellumix

@@ -17,7 +17,11 @@
 // There is no alternate screen: the last screen stays in the terminal when the program ends, and
 // the cursor is left on the line below it, so that the shell's prompt appears under it.
 //
-// Only one TerminalBackend may exist at a time: the signal handlers act on it.
+// Characters go out as UTF-8 when the locale the environment names (LC_ALL, LC_CTYPE, LANG) is
+// UTF-8. That locale is read without setlocale: the process's own locale is never changed.
+//
+// Only one TerminalBackend may exist at a time: the signal handlers act on it. Like the console it
+// attaches to, it is driven by one thread (console.hpp).
 #pragma once
 
 #include <memory>
@@ -35,8 +39,9 @@ class TerminalBackend : public Backend {
   TerminalBackend(const TerminalBackend&) = delete;
   TerminalBackend& operator=(const TerminalBackend&) = delete;
 
-  // Gives the terminal back now: modes restored, cursor shown, colours reset, autowrap on, the
-  // cursor on the line below the screen. Idempotent; the backend is unusable afterwards.
+  // Gives the terminal back now: the screen's last changes written out, then modes restored,
+  // cursor shown, colours reset, autowrap on, the cursor on the line below the screen.
+  // Idempotent; the backend is unusable afterwards.
   void Restore();
 
   void Present(Screen& screen) override;

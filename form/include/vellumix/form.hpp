@@ -12,6 +12,13 @@
 // The routines validate nothing but the field table's bounds: a position outside the screen or a
 // colour outside the palette is a console error (ConsoleError, console_error.hpp), as is a field
 // number outside 1 to 256 ("Subscript out of range").
+//
+// Threads: the routines draw on and read keys from the one console of the process (console.hpp),
+// which one thread at a time drives; a FormState belongs to that thread while a routine runs.
+// Nothing here locks.
+//
+// Text: prompts, the delimiter and values are code page 437 bytes, one per column. A host that
+// holds UTF-8 converts on the way in and out with Utf8ToCp437 and Cp437ToUtf8 (cp437.hpp).
 #pragma once
 
 #include <array>
@@ -28,18 +35,29 @@ inline constexpr int kMaxFields = 256;
 
 // Exit codes that EditField leaves in Readkey.
 namespace exitcode {
-inline constexpr std::int16_t kBackOut = 0;      // Left or Backspace in the first column
-inline constexpr std::int16_t kRightPast = 1;    // Right on the last column
-inline constexpr std::int16_t kUp = 4;           // Up arrow
-inline constexpr std::int16_t kDown = 5;         // Down arrow
-inline constexpr std::int16_t kPgUp = 6;         // PgUp
-inline constexpr std::int16_t kPgDn = 7;         // PgDn
-inline constexpr std::int16_t kEsc = 12;         // Esc: the value is not stored
-inline constexpr std::int16_t kCtrlEnd = 14;     // Ctrl-End
-inline constexpr std::int16_t kTypedPast = 15;   // a character typed into the last column
-inline constexpr std::int16_t kEnter = 16;       // Enter
-inline constexpr std::int16_t kChangeMark = 256; // added when the field was changed
+inline constexpr std::int16_t kBackOut = 0;       // Left or Backspace in the first column
+inline constexpr std::int16_t kRightPast = 1;     // Right on the last column
+inline constexpr std::int16_t kUp = 4;            // Up arrow
+inline constexpr std::int16_t kDown = 5;          // Down arrow
+inline constexpr std::int16_t kPgUp = 6;          // PgUp
+inline constexpr std::int16_t kPgDn = 7;          // PgDn
+inline constexpr std::int16_t kEsc = 12;          // Esc: the value is not stored
+inline constexpr std::int16_t kCtrlEnd = 14;      // Ctrl-End
+inline constexpr std::int16_t kTypedPast = 15;    // a character typed into the last column
+inline constexpr std::int16_t kEnter = 16;        // Enter
+inline constexpr std::int16_t kChangeMark = 256;  // added when the field was changed
 }  // namespace exitcode
+
+// Readkey taken apart: the exit code of the visit that ended the read (one of exitcode above),
+// and whether that visit carries the change mark.
+constexpr std::int16_t ExitCodeOf(std::int16_t readkey) {
+  return readkey >= exitcode::kChangeMark
+             ? static_cast<std::int16_t>(readkey - exitcode::kChangeMark)
+             : readkey;
+}
+constexpr bool HasChangeMark(std::int16_t readkey) {
+  return readkey >= exitcode::kChangeMark;
+}
 
 // Pictures: which characters a field accepts.
 namespace picture {
@@ -73,23 +91,23 @@ std::size_t FieldArray<T>::Check(int i) {
 // The one record that all form routines share. The host assigns the settings before the first
 // declaration; the defaults are those of the demonstration program.
 struct FormState {
-  std::int16_t PromptFore = 7;   // prompts and delimiters
+  std::int16_t PromptFore = 7;  // prompts and delimiters
   std::int16_t PromptBack = 0;
-  std::int16_t FieldFore = 15;   // values
+  std::int16_t FieldFore = 15;  // values
   std::int16_t FieldBack = 0;
-  std::int16_t Readkey = 0;      // exit code of the last field edit
-  std::int16_t Confirm = 0;      // on: passing a field's end keeps the cursor in the field
-  std::int16_t Bell = 0;         // on: ring the bell whenever a field's end is passed
-  std::int16_t Delimiters = 1;   // on: show Delimiter before and after every value
-  std::string Delimiter = ":";   // exactly one character
+  std::int16_t Readkey = 0;     // exit code of the last field edit
+  std::int16_t Confirm = 0;     // on: passing a field's end keeps the cursor in the field
+  std::int16_t Bell = 0;        // on: ring the bell whenever a field's end is passed
+  std::int16_t Delimiters = 1;  // on: show Delimiter before and after every value
+  std::string Delimiter = ":";  // one code page 437 byte: Utf8ToCp437("│") for a UTF-8 one
   // While declaring: the number of declared fields. After ReadForm: the next field to fetch.
   std::int16_t FieldCount = 0;
 
-  FieldArray<std::int16_t> FieldRow;      // row of the prompt, 1-25
-  FieldArray<std::int16_t> FieldCol;      // column of the prompt, 1-80
-  FieldArray<std::string> FieldPrompt;    // painted in the prompt colours
-  FieldArray<std::string> FieldValue;     // the value; its length is the field's width
-  FieldArray<std::string> FieldPicture;   // one character, see `picture`
+  FieldArray<std::int16_t> FieldRow;     // row of the prompt, 1-25
+  FieldArray<std::int16_t> FieldCol;     // column of the prompt, 1-80
+  FieldArray<std::string> FieldPrompt;   // painted in the prompt colours
+  FieldArray<std::string> FieldValue;    // the value; its length is the field's width
+  FieldArray<std::string> FieldPicture;  // one character, see `picture`
 };
 
 // Appends a field to the table (FieldCount + 1) with copies of every argument and paints it at

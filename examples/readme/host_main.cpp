@@ -1,0 +1,13 @@
+// The README's host program as a program of its own, for its test on a real terminal
+// (terminal_test.sh): the README's HostMain, then the locale the program finds afterwards, which
+// the terminal backend must have left as it was.
+#include <clocale>
+#include <cstdio>
+
+int HostMain();  // README.md, compiled with the README's other examples
+
+int main() {
+  const int status = HostMain();
+  std::printf("locale after the form: %s\n", std::setlocale(LC_CTYPE, nullptr));
+  return status;
+}

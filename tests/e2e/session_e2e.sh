@@ -1,0 +1,180 @@
+#!/usr/bin/env bash
+# The demonstration program as users start it in tmux, where the terminal or the job control
+# around it is not the usual one:
+#
+#   tests/e2e/session_e2e.sh PROGRAM CASE
+#
+#   orphaned_stop    PROGRAM is the pane's command, so its process group is orphaned and the
+#                    kernel discards the stop of Ctrl-Z: the program must keep (or take back at
+#                    once) the terminal, the keys typed afterwards reaching the field, unechoed.
+#   background_kill  started with & in an interactive bash, it stops on the terminal; kill %1
+#                    must end it, and the shell's terminal is left as it was.
+#   small_terminal   in a 60 x 20 pane: a notice says 80 columns and 25 rows are needed, keys
+#                    typed meanwhile are discarded, and once the pane is 80 x 25 the form shows
+#                    and works.
+#
+# Every wait is bounded and generous; the tmux server (on a socket of its own) is killed on the
+# way out. Exit status: 0 passed, 1 failed, 77 tmux is not installed (ctest: skipped).
+set -uo pipefail
+
+if [ $# -ne 2 ]; then
+  echo "usage: $0 PROGRAM CASE" >&2
+  exit 2
+fi
+# shellcheck source=tmux_lib.sh
+source "$(dirname "$0")/tmux_lib.sh"
+
+PROGRAM=$(realpath "$1")
+CASE=$2
+tmux_work "session-$CASE"
+cat >"$WORK/tmux.conf" <<EOF
+set -g default-terminal tmux-256color
+set -g history-limit 0
+set -g status off
+EOF
+tm() { tmux -L "$SOCKET" -f "$WORK/tmux.conf" "$@"; }
+
+write_wrapper
+screen_of() { tm capture-pane -p -t "$1" | sed 's/ *$//'; }
+shows() { screen_of "$1" | grep -qF -- "$2"; }
+# The whole screen on one line, for a failure's message.
+screen_line() { screen_of "$1" | sed '/^$/d' | tr '\n' '|'; }
+# press NAME TOKEN...: "=text" is typed literally, anything else is a tmux key name.
+press() {
+  local name=$1 t
+  shift
+  for t in "$@"; do
+    if [ "${t:0:1}" = "=" ]; then
+      tm send-keys -t "$name" -l -- "${t:1}"
+    else
+      tm send-keys -t "$name" "$t"
+    fi
+  done
+}
+pane_tty() { tm display -p -t "$1" '#{pane_tty}'; }
+# The terminal's local modes in stty's words, e.g. "-icanon -echo".
+modes_of() { stty -a -F "$1" | tr ' ;' '\n' | grep -xE -- '-?(icanon|echo)' | tr '\n' ' '; }
+# shellcheck disable=SC2317  # called through until_ok
+raw_modes() { [ "$(modes_of "$1")" = "-icanon -echo " ]; }
+# The pid of the program: the wrapper's only child.
+program_pid() {
+  local shell_pid
+  shell_pid=$(tm display -p -t "$1" '#{pane_pid}')
+  tr -d ' \n' <"/proc/$shell_pid/task/$shell_pid/children"
+}
+state_of() { sed -n 's/^State:[[:space:]]*\([A-Z]\).*/\1/p' "/proc/$1/status" 2>/dev/null; }
+# True when the process has ended (gone, or a zombie not yet reaped).
+# shellcheck disable=SC2317  # called through until_ok
+ended() { [ ! -e "/proc/$1" ] || [ "$(state_of "$1")" = Z ]; }
+# True when the process is stopped (a background job that touched the terminal).
+# shellcheck disable=SC2317  # called through until_ok
+stopped() { [ "$(state_of "$1")" = T ]; }
+# True when the shell's prompt is the last line of the screen: the shell reads its next command.
+# shellcheck disable=SC2317  # called through until_ok
+prompt_last() { [ "$(screen_of "$1" | sed '/^$/d' | tail -n 1)" = 'PROMPT$' ]; }
+# True when no byte typed at the terminal is left for the program to read.
+# shellcheck disable=SC2317  # called through until_ok
+input_read() {
+  python3 -c 'import fcntl, os, struct, sys, termios
+fd = os.open(sys.argv[1], os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+n = struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0" * 4))[0]
+sys.exit(0 if n == 0 else 1)' "$1"
+}
+# The demo's first field as shown, e.g. "Input  --> :abc" (the spaces after the value trimmed).
+FIELD="Input  --> :"
+
+# --- Ctrl-Z in an orphaned process group: the kernel does not stop it ---
+orphaned_stop() {
+  tm new-session -d -s orphan -x 80 -y 25 "$WORK/wrap.sh '$PROGRAM' '$WORK'"
+  until_ok 10 shows orphan "Numeric Right Justified" || { fail "the form never appeared"; return; }
+  local tty pid
+  tty=$(pane_tty orphan)
+  pid=$(program_pid orphan)
+  press orphan C-z
+  # The keys come one by one over two seconds, as a person types them, so that whenever the
+  # program acts on the stop, some of them come after it.
+  local c typed=""
+  for c in a b c d e f g h i j; do
+    press orphan "=$c"
+    typed+=$c
+    sleep 0.2
+  done
+  until_ok 10 shows orphan "$FIELD$typed" ||
+    fail "the keys typed after Ctrl-Z did not reach the field: $(screen_line orphan)"
+  until_ok 10 raw_modes "$tty" ||
+    fail "after Ctrl-Z the terminal stayed in modes '$(modes_of "$tty")', want '-icanon -echo'"
+  [ "$(state_of "$pid")" != T ] || fail "the program is stopped, with nobody to continue it"
+  # And it goes on to its end as usual.
+  press orphan Enter Enter Enter Enter Enter
+  until_ok 10 test -s "$WORK/status" || { fail "the program did not end after Ctrl-Z"; return; }
+  [ "$(cat "$WORK/status")" = 0 ] || fail "exit status $(cat "$WORK/status"), want 0"
+  until_ok 10 shows orphan 'PROMPT$' || fail "no prompt after the program ended"
+  shows orphan "(Readkey was 16)" || fail "no result line: $(screen_line orphan)"
+  cmp -s "$WORK/before" "$WORK/after" || fail "terminal modes not restored at the end"
+}
+
+# --- Started in the background: it stops on the terminal, and kill %1 must end it ---
+background_kill() {
+  tm new-session -d -s bg -x 80 -y 25 bash --norc --noprofile -i
+  press bg "=PS1='PROMPT\$ '; stty -a >'$WORK/before'" Enter
+  until_ok 10 test -s "$WORK/before" || { fail "the shell did not start"; return; }
+  # The job starts the program only once the shell is back at its prompt, so that the program
+  # always reads the terminal's modes from under the shell's line editor, as a job a person
+  # starts does; those modes must never be written back.
+  press bg "=(until [ -e '$WORK/go' ]; do sleep 0.02; done; exec '$PROGRAM') & echo \$! >'$WORK/pid'" Enter
+  until_ok 10 test -s "$WORK/pid" || { fail "the job was not started"; return; }
+  until_ok 10 prompt_last bg || { fail "no prompt after starting the job: $(screen_line bg)"; return; }
+  touch "$WORK/go"
+  local pid
+  pid=$(cat "$WORK/pid")
+  until_ok 10 stopped "$pid" || fail "the program never stopped on the terminal (state $(state_of "$pid"))"
+  # The shell notes when its kill has been sent; the program must be gone within a second of it.
+  press bg "=kill %1; date +%s%N >'$WORK/killed'" Enter
+  until_ok 10 test -s "$WORK/killed" || { fail "the shell did not run kill %1"; return; }
+  if ! until_ok 3 ended "$pid"; then
+    fail "the program still runs (state $(state_of "$pid")) 3 s after kill %1"
+    kill -KILL "$pid" 2>/dev/null
+  else
+    local took_ms=$((($(date +%s%N) - $(cat "$WORK/killed")) / 1000000))
+    [ "$took_ms" -le 1000 ] || fail "the program ended $took_ms ms after kill %1, want within 1 s"
+  fi
+  press bg "=stty -a >'$WORK/after'" Enter
+  until_ok 10 test -s "$WORK/after" || { fail "the shell did not take the next command"; return; }
+  cmp -s "$WORK/before" "$WORK/after" ||
+    fail "the shell's terminal modes changed: $(diff "$WORK/before" "$WORK/after" | tr '\n' ' ')"
+}
+
+# --- A terminal smaller than the screen: a notice until it is large enough ---
+small_terminal() {
+  local line="           Programmers who know other screen tools will soon work out what is"
+  tm new-session -d -s small -x 60 -y 20 "$WORK/wrap.sh '$PROGRAM' '$WORK'"
+  until_ok 10 shows small "80 columns and 25 rows" ||
+    fail "no notice at 60 x 20: $(screen_line small)"
+  shows small "Numeric Right Justified" && fail "the form shows beside the notice"
+  # Keys typed while the notice shows are read and thrown away.
+  local tty
+  tty=$(pane_tty small)
+  press small =abc Enter
+  sleep 0.3
+  until_ok 10 input_read "$tty" || fail "the keys typed while the notice showed were not read"
+  tm resize-window -t small -x 80 -y 25
+  until_ok 10 shows small "$line" || fail "the form not shown at 80 x 25: $(screen_line small)"
+  shows small "80 columns and 25 rows" && fail "the notice stays at 80 x 25"
+  shows small "$FIELD                         :" ||
+    fail "keys typed while the notice showed reached the form: $(screen_of small | sed -n 10p)"
+  press small =ok Enter Enter Enter Enter Enter
+  until_ok 10 test -s "$WORK/status" || { fail "the program did not end"; return; }
+  [ "$(cat "$WORK/status")" = 0 ] || fail "exit status $(cat "$WORK/status"), want 0"
+  until_ok 10 shows small 'PROMPT$' || fail "no prompt after the program ended"
+  shows small "${FIELD}ok " || fail "typing after the resize: $(screen_of small | grep -F "$FIELD")"
+  shows small "(Readkey was 16)" || fail "no result line after the resize"
+}
+
+case "$CASE" in
+  orphaned_stop) orphaned_stop ;;
+  background_kill) background_kill ;;
+  small_terminal) small_terminal ;;
+  *) echo "unknown case $CASE" >&2; exit 2 ;;
+esac
+[ "$failed" = 0 ] && echo "$CASE: all checks passed"
+exit "$failed"
