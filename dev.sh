@@ -9,6 +9,8 @@
 #                     finding in the shell scripts; fails on either
 #   ./dev.sh bench    install what the benchmark needs too, and run it (bench/README.md)
 #   ./dev.sh fuzz [S] install clang too, build the fuzz targets and run each for S seconds (30)
+#   ./dev.sh windows  install MinGW-w64 and Wine, cross-build for Windows into build-windows/ and
+#                     run the tests under Wine
 #
 # Packages come from Debian through apt-get (run as root, or with sudo available).
 set -euo pipefail
@@ -29,6 +31,9 @@ FUZZ_PACKAGES=(clang libclang-rt-dev)
 # Only formatting and the style checks need these. Formatting depends on clang-format's version:
 # the one Debian ships is the one CI checks with.
 STYLE_PACKAGES=(clang-format shellcheck git)
+# The Windows build: the cross compiler, GoogleTest's sources to build for it, Wine to run what
+# it makes, and tmux for the end-to-end test.
+WINDOWS_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest wine wine64 tmux)
 
 install_missing() {
   local missing=()
@@ -83,6 +88,71 @@ lint() {
   return "$status"
 }
 
+# Cross-builds into build-windows/ (WINDOWS_BUILD_DIR) and runs the tests there under Wine, in a
+# Wine prefix of its own inside the build folder, so nothing of the user's own Wine is touched.
+windows() {
+  PACKAGES=("${WINDOWS_PACKAGES[@]}")
+  install_missing
+  local dir=${WINDOWS_BUILD_DIR:-build-windows}
+  mkdir -p "$dir"
+  # Wine's settings for every program run here, ctest's included: the prefix, no debug output,
+  # and no offer to install .NET or the HTML engine, which no console program needs.
+  export WINEPREFIX="$PWD/$dir/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" \
+    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
+    -DCMAKE_CROSSCOMPILING_EMULATOR="env;WINEPREFIX=$WINEPREFIX;WINEDEBUG=$WINEDEBUG;WINEDLLOVERRIDES=$WINEDLLOVERRIDES;wine" \
+    -DVELLUMIX_GTEST_SOURCE_DIR=/usr/src/googletest \
+    -DVELLUMIX_WERROR="${VELLUMIX_WERROR:-OFF}" >/dev/null
+  cmake --build "$dir"
+  start_wine "$dir"
+  # A test that fails is run once more before it fails the run: on a loaded machine Wine now and
+  # then fails to start a program at all (a failure within milliseconds, with no output). The
+  # same tests run natively, without a second chance, in ./dev.sh test.
+  ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" --repeat until-pass:2
+}
+
+# start_wine DIR: Wine made ready for a test run in the prefix DIR/wine, and kept so until this
+# script ends. Two things of Wine's own would otherwise fail tests on a loaded machine:
+# - its server ends a few seconds after its last program, and a program starting just then finds
+#   it going ("recvmsg: Connection reset by peer"): the server is made persistent;
+# - its service processes end a while after the last program too, and are started again by the
+#   next, inheriting that program's output: ctest, waiting for the end of a test's output, waits
+#   for them, past the test's timeout. A program of no use but to run is kept alive for the whole
+#   run (cmd.exe waiting for a line on a pipe that never gets one), so the services never end.
+# A server left from an earlier run in this prefix is ended first. On the way out the pipe's
+# writer closes, which ends the waiting program wherever this script ends, and the server is
+# ended with whatever still runs in the prefix.
+start_wine() {
+  local dir=$1
+  trap 'wineserver -k 2>/dev/null || true' EXIT
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+  # The first start of Wine creates the prefix, which takes a while: done once here, before any
+  # test's time starts running. Its chatter is kept and shown only if it fails.
+  if ! wineboot -i >"$dir/wineboot.log" 2>&1; then
+    cat "$dir/wineboot.log" >&2
+    return 1
+  fi
+  # The server wineboot started is let end (with the services it started), and the persistent
+  # one takes its place; the server needs the prefix to exist.
+  wineserver -w
+  wineserver -p
+  local fifo="$dir/wine-keeper.fifo" log="$dir/wine-keeper.log" keeper
+  rm -f "$fifo" "$log"
+  mkfifo "$fifo"
+  exec {keeper}<>"$fifo"
+  wine cmd.exe /c "echo running& set /p line=" <"$fifo" >"$log" 2>&1 {keeper}>&- &
+  local tries=600  # 60 seconds
+  until grep -q running "$log" 2>/dev/null; do
+    tries=$((tries - 1))
+    if [ "$tries" -le 0 ]; then
+      echo "Wine did not start its keeper program" >&2
+      return 1
+    fi
+    sleep 0.1
+  done
+}
+
 CMAKE_ARGS=()
 case "${1:-}" in
   demo)
@@ -119,8 +189,11 @@ case "${1:-}" in
     shift
     exec fuzz/run.sh "$@"
     ;;
+  windows)
+    windows
+    ;;
   *)
-    echo "usage: $0 demo|test|build|format|lint|bench|fuzz" >&2
+    echo "usage: $0 demo|test|build|format|lint|bench|fuzz|windows" >&2
     exit 2
     ;;
 esac
