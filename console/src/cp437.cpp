@@ -5,58 +5,13 @@
 
 #include <array>
 
+#include "utf8.hpp"
+
 namespace vellumix {
 namespace {
 
 constexpr char32_t kAsciiDelete = 0x7F;
 constexpr char32_t kFirstPrintable = 0x20;
-
-// One step of decoding UTF-8: a well-formed character and its length, or, when `ok` is false, the
-// length of the ill-formed piece that stands in for one character (at least 1): the lead byte and
-// the continuation bytes that still fitted it.
-struct Decoded {
-  char32_t cp = 0;
-  std::size_t length = 1;
-  bool ok = false;
-};
-
-Decoded DecodeUtf8(std::string_view s, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(s[i]); };
-  const std::uint8_t lead = byte(at);
-  if (lead < 0x80) return {lead, 1, true};
-  // The length of the sequence the lead byte begins, its payload bits, and the range its second
-  // byte must fall in: narrower than 80..BF where that excludes overlong forms (E0, F0),
-  // surrogates (ED) and code points past U+10FFFF (F4). C0, C1 and F5..FF begin nothing.
-  std::size_t length = 0;
-  char32_t cp = 0;
-  std::uint8_t low = 0x80;
-  std::uint8_t high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    cp = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    cp = lead & 0x0F;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    cp = lead & 0x07;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return {};
-  }
-  for (std::size_t i = 1; i < length; ++i) {
-    if (at + i >= s.size()) return {0, i, false};
-    const std::uint8_t b = byte(at + i);
-    if (b < low || b > high) return {0, i, false};
-    cp = (cp << 6) | (b & 0x3F);
-    low = 0x80;
-    high = 0xBF;
-  }
-  return {cp, length, true};
-}
 
 struct Glyph {
   char32_t unicode;
@@ -343,9 +298,9 @@ std::string Utf8ToCp437(std::string_view utf8, char substitute) {
   std::string out;
   out.reserve(utf8.size());
   for (std::size_t at = 0; at < utf8.size();) {
-    const Decoded d = DecodeUtf8(utf8, at);
+    const utf8::Decoded d = utf8::DecodeOne(utf8.substr(at));
     at += d.length;
-    if (!d.ok) {
+    if (d.step != utf8::Step::kChar) {
       out += substitute;
     } else if (d.cp < kFirstPrintable || d.cp == kAsciiDelete) {
       out += static_cast<char>(d.cp);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "pc_keys.hpp"
+#include "utf8.hpp"
 #include "vellumix/cp437.hpp"
 #include "vellumix/keys.hpp"
 
@@ -384,35 +385,18 @@ Match MatchEsc(std::string_view s, unsigned mods, KeyDecoder::Charset charset) {
 
 // s starts with a byte 0x80-0xFF, in UTF-8: a character of two to four bytes.
 Match MatchUtf8(std::string_view s) {
-  const auto lead = static_cast<std::uint8_t>(s[0]);
-  std::size_t length = 0;
-  char32_t cp = 0;
-  // The second byte's range rules out overlong forms, surrogates and code points past U+10FFFF.
-  std::uint8_t second_min = 0x80, second_max = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    cp = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    cp = lead & 0x0F;
-    if (lead == 0xE0) second_min = 0xA0;
-    if (lead == 0xED) second_max = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    cp = lead & 0x07;
-    if (lead == 0xF0) second_min = 0x90;
-    if (lead == 0xF4) second_max = 0x8F;
-  } else {
-    return Dropped(1);  // a continuation byte without its lead, or never valid in UTF-8
+  const utf8::Decoded d = utf8::DecodeOne(s);
+  switch (d.step) {
+    case utf8::Step::kChar:
+      return Done(d.length, CharKey(d.cp));
+    case utf8::Step::kCutShort:
+      return NeedMore();
+    case utf8::Step::kIllFormed:
+      break;
   }
-  for (std::size_t i = 1; i < length; ++i) {
-    if (i == s.size()) return NeedMore();
-    const auto b = static_cast<std::uint8_t>(s[i]);
-    const bool ok = i == 1 ? b >= second_min && b <= second_max : (b & 0xC0) == 0x80;
-    if (!ok) return Dropped(i);  // the character is broken off; b is read afresh
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  return Done(length, CharKey(cp));
+  // A continuation byte without its lead, a byte never valid in UTF-8, or a character broken off
+  // (the byte that broke it is read afresh).
+  return Dropped(d.length);
 }
 
 Match MatchAt(std::string_view s, KeyDecoder::Charset charset) {
