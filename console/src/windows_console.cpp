@@ -346,6 +346,9 @@ WindowsConsoleBackend::~WindowsConsoleBackend() {
 
 void WindowsConsoleBackend::Restore() {
   if (impl_->restored) return;
+  // What was drawn since the last key was asked for (a form whose last keystroke ended the read)
+  // goes out first: the screen left in the console is the one the program left.
+  impl_->Present(ActiveScreen());
   impl_->restored = true;
   std::terminate_handler old = nullptr;
   {
