@@ -185,30 +185,30 @@ class Machine {
 
   // %[[:]flags][width[.precision]]conversion: one number popped and printed.
   bool Format() {
-    std::string spec = "%";
+    std::string directive = "%";
     if (!AtEnd() && cap_[pos_] == ':') ++pos_;  // lets '-' and '+' be flags, not operators
     while (!AtEnd() && std::string_view("-+# 0").find(cap_[pos_]) != std::string_view::npos)
-      spec += cap_[pos_++];
-    if (!Field(spec)) return false;
+      directive += cap_[pos_++];
+    if (!Field(directive)) return false;
     if (!AtEnd() && cap_[pos_] == '.') {
-      spec += cap_[pos_++];
-      if (!Field(spec)) return false;
+      directive += cap_[pos_++];
+      if (!Field(directive)) return false;
     }
     if (AtEnd()) return false;
     const char conv = cap_[pos_++];
     if (std::string_view("doxX").find(conv) == std::string_view::npos) return false;
-    spec += conv;
+    directive += conv;
     char buf[2 * kMaxField + 16];
     const int v = Pop();
     const int n = conv == 'd'
-                      ? std::snprintf(buf, sizeof buf, spec.c_str(), v)
-                      : std::snprintf(buf, sizeof buf, spec.c_str(), static_cast<unsigned>(v));
+                      ? std::snprintf(buf, sizeof buf, directive.c_str(), v)
+                      : std::snprintf(buf, sizeof buf, directive.c_str(), static_cast<unsigned>(v));
     if (n < 0) return false;
     out_.append(buf, static_cast<std::size_t>(std::min<int>(n, sizeof buf - 1)));
     return true;
   }
   // A width or precision: digits, at most kMaxField.
-  bool Field(std::string& spec) {
+  bool Field(std::string& directive) {
     int v = 0;
     bool any = false;
     while (!AtEnd() && cap_[pos_] >= '0' && cap_[pos_] <= '9') {
@@ -216,7 +216,7 @@ class Machine {
       if (v > kMaxField) return false;
       any = true;
     }
-    if (any) spec += std::to_string(v);
+    if (any) directive += std::to_string(v);
     return true;
   }
 
