@@ -23,7 +23,7 @@ PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev tmux libvterm-dev python
 # is packaged apart), and the X terminal emulators with a virtual display and a key presser for
 # the end-to-end tests in real emulators (tests/e2e/x_terminals_e2e.sh); without them those tests
 # are skipped.
-TEST_PACKAGES=(ncurses-term kitty-terminfo xvfb xterm stterm xdotool x11-utils)
+TEST_PACKAGES=(ncurses-term kitty-terminfo xvfb xterm stterm rxvt-unicode xdotool x11-utils)
 # Only the benchmark needs these: its peer form, its micro-benchmarks and its script checker.
 BENCH_PACKAGES=(libncurses-dev libbenchmark-dev python3)
 # Only the fuzz targets need these: clang with its sanitizer and libFuzzer runtimes.

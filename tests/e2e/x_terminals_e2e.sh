@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The customer example in real X terminal emulators, xterm and st, on a virtual X display, with
-# its keys pressed as X key events: the keys reach the program only as the emulator turns them
-# into bytes, keypad transmit mode and its terminfo entry included.
+# The customer example in real X terminal emulators, xterm, st and rxvt-unicode, on a virtual X
+# display, with its keys pressed as X key events: the keys reach the program only as the emulator
+# turns them into bytes, keypad transmit mode and its terminfo entry included.
 #
 #   tests/e2e/x_terminals_e2e.sh PROGRAM
 #
@@ -13,11 +13,12 @@
 #
 # Every wait is bounded and generous, for a loaded machine. The X server and the emulators this
 # script starts are ended on the way out.
-# Exit status: 0 passed, 1 failed, 77 Xvfb, xterm, stterm or xdotool missing (ctest: skipped).
+# Exit status: 0 passed, 1 failed, 77 Xvfb, xterm, stterm, urxvt or xdotool missing (ctest:
+# skipped).
 set -uo pipefail
 
 [ $# -eq 1 ] || { echo "usage: $0 PROGRAM" >&2; exit 2; }
-for tool in Xvfb xterm stterm xdotool; do
+for tool in Xvfb xterm stterm urxvt xdotool; do
   if ! command -v "$tool" >/dev/null; then
     echo "$tool is not installed: skipped" >&2
     exit 77
@@ -135,8 +136,11 @@ run_in() {
 xterm_cmd() { exec xterm -geometry 80x25 -title "$1" -e "${@:2}"; }
 # shellcheck disable=SC2317
 st_cmd() { exec stterm -g 80x25 -t "$1" -e "${@:2}"; }
+# shellcheck disable=SC2317
+urxvt_cmd() { exec urxvt -geometry 80x25 -title "$1" -e "${@:2}"; }
 
 run_in xterm xterm_cmd
 run_in st st_cmd
+run_in urxvt urxvt_cmd
 
 exit "$failed"
