@@ -205,15 +205,21 @@ std::optional<std::string> ReadFile(const std::string& path, std::string& error)
     error = "cannot be opened";
     return std::nullopt;
   }
-  std::string bytes(kMaxEntryFileBytes + 1, '\0');
-  f.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  // Read a piece at a time: an entry is a few kilobytes, and the limit is only a guard, so no
+  // buffer of the limit's size is ever made.
+  constexpr std::size_t kPiece = 4096;
+  std::string bytes;
+  char piece[kPiece];
+  while (f) {
+    f.read(piece, static_cast<std::streamsize>(kPiece));
+    bytes.append(piece, static_cast<std::size_t>(f.gcount()));
+    if (bytes.size() > kMaxEntryFileBytes) {
+      error = "is too large for a terminal description";
+      return std::nullopt;
+    }
+  }
   if (f.bad()) {
     error = "cannot be read";
-    return std::nullopt;
-  }
-  bytes.resize(static_cast<std::size_t>(f.gcount()));
-  if (bytes.size() > kMaxEntryFileBytes) {
-    error = "is too large for a terminal description";
     return std::nullopt;
   }
   return bytes;
