@@ -25,10 +25,11 @@
 #include "vellumix/terminfo.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
+#include <memory>
 
 namespace vellumix::terminfo {
 namespace {
@@ -200,25 +201,27 @@ bool IsRegularFile(const std::string& path) {
 // The whole file at `path`, at most kMaxEntryFileBytes of it; an error when it cannot be read or
 // is larger.
 std::optional<std::string> ReadFile(const std::string& path, std::string& error) {
-  std::ifstream f(path, std::ios::binary);
+  // C's streams rather than C++'s: the entry is a few kilobytes read once, and they bring in no
+  // locale or stream machinery for it.
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"),
+                                                          &std::fclose);
   if (!f) {
     error = "cannot be opened";
     return std::nullopt;
   }
-  // Read a piece at a time: an entry is a few kilobytes, and the limit is only a guard, so no
-  // buffer of the limit's size is ever made.
+  // A piece at a time: the limit is only a guard, so no buffer of its size is ever made.
   constexpr std::size_t kPiece = 4096;
   std::string bytes;
   char piece[kPiece];
-  while (f) {
-    f.read(piece, static_cast<std::streamsize>(kPiece));
-    bytes.append(piece, static_cast<std::size_t>(f.gcount()));
+  std::size_t n = 0;
+  while ((n = std::fread(piece, 1, kPiece, f.get())) > 0) {
+    bytes.append(piece, n);
     if (bytes.size() > kMaxEntryFileBytes) {
       error = "is too large for a terminal description";
       return std::nullopt;
     }
   }
-  if (f.bad()) {
+  if (std::ferror(f.get())) {
     error = "cannot be read";
     return std::nullopt;
   }
