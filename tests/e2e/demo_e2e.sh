@@ -30,18 +30,11 @@ set -g history-limit 0
 set -g status off
 EOF
 
-
-tm() { tmux -L "$SOCKET" -f "$WORK/tmux.conf" "$@"; }
-
 # Failures go to a file as well, since some cases start in subshells.
 fail() {
   echo "FAIL [$TERM_TYPE] $*" >&2
   echo "$*" >>"$WORK/failures"
 }
-
-
-screen_of() { tm capture-pane -p -t "$1" | sed 's/ *$//'; }
-shows() { screen_of "$1" | grep -qF -- "$2"; }
 
 # What each pane runs: the program between two records of the terminal's modes, its exit status
 # kept, then a prompt.

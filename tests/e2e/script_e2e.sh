@@ -20,7 +20,6 @@ source "$(dirname "$0")/tmux_lib.sh"
 PROGRAM=$(realpath "$1")
 tmux_work script
 printf 'set -g status off\n' >"$WORK/tmux.conf"
-tm() { tmux -L "$SOCKET" -f "$WORK/tmux.conf" "$@"; }
 
 # The two scripts, as a user would write them. Each keeps the exit status in DIR/status.
 cat >"$WORK/captured.sh" <<'EOF'
@@ -40,10 +39,6 @@ printf 'PROMPT$ '
 exec sleep 60
 EOF
 chmod +x "$WORK/captured.sh" "$WORK/redirected.sh"
-
-screen_of() { tm capture-pane -p -t "$1" | sed 's/ *$//'; }
-# shellcheck disable=SC2317  # called through until_ok
-shows() { screen_of "$1" | grep -qF -- "$2"; }
 
 run_case() {
   local name=$1 dir="$WORK/$1"

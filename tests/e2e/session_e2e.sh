@@ -32,11 +32,8 @@ set -g default-terminal tmux-256color
 set -g history-limit 0
 set -g status off
 EOF
-tm() { tmux -L "$SOCKET" -f "$WORK/tmux.conf" "$@"; }
 
 write_wrapper
-screen_of() { tm capture-pane -p -t "$1" | sed 's/ *$//'; }
-shows() { screen_of "$1" | grep -qF -- "$2"; }
 # The whole screen on one line, for a failure's message.
 screen_line() { screen_of "$1" | sed '/^$/d' | tr '\n' '|'; }
 # press NAME TOKEN...: "=text" is typed literally, anything else is a tmux key name.

@@ -5,7 +5,7 @@
 #   tmux_work NAME    WORK: a scratch folder; SOCKET: a tmux socket of its own named after NAME
 #                     and this process; both removed, and the server killed, on the way out.
 #   until_ok SECONDS COMMAND...
-#   write_wrapper, fail: see below
+#   tm, screen_of, shows, write_wrapper, fail: see below
 #
 # Exits with 77 (ctest: skipped) when tmux is not installed.
 
@@ -34,6 +34,18 @@ until_ok() {
     sleep 0.02
   done
 }
+
+# tm ARGS...: tmux on the test's own server, configured by $WORK/tmux.conf when the test wrote
+# one before starting the server, else by nothing.
+tm() {
+  local conf="$WORK/tmux.conf"
+  [ -f "$conf" ] || conf=/dev/null
+  tmux -L "$SOCKET" -f "$conf" "$@"
+}
+# screen_of PANE: what PANE shows, each line without its trailing blanks.
+screen_of() { tm capture-pane -p -t "$1" | sed 's/ *$//'; }
+# shows PANE TEXT: true when TEXT is on PANE's screen.
+shows() { screen_of "$1" | grep -qF -- "$2"; }
 
 # write_wrapper: writes $WORK/wrap.sh. `wrap.sh PROGRAM DIR` runs PROGRAM between two records of
 # the terminal's modes (DIR/before and DIR/after, from stty -a), keeps its exit status in

@@ -62,7 +62,6 @@ set -g default-terminal "xterm-256color"
 set -g history-limit 0
 set -g status off
 EOF
-tm() { tmux -L "$SOCKET" -f "$WORK/tmux.conf" "$@"; }
 # The server started once, here: sessions created side by side on a socket with no server yet
 # would each try to start one.
 tm new-session -d -s idle -x 80 -y 25 "exec sleep 600"
@@ -72,9 +71,6 @@ fail() {
   echo "FAIL [wine] $*" >&2
   echo "$*" >>"$WORK/failures"
 }
-
-screen_of() { tm capture-pane -p -t "$1" | sed 's/ *$//'; }
-shows() { screen_of "$1" | grep -qF -- "$2"; }
 
 # What each pane runs: the terminal's modes recorded, the program run by WRAP under the emulator
 # from the program's own folder (so that WRAP finds it by its name alone, whatever the emulator
