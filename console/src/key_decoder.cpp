@@ -504,7 +504,8 @@ void KeyDecoder::Drain(std::vector<std::string>& keys) {
       }
       return;
     }
-    if (!bindings_.empty()) {
+    // Every binding is an Esc sequence (Bindable): a typed character is never looked up.
+    if (!bindings_.empty() && m.length >= 2 && held_[0] == kEscByte) {
       if (const std::string* bound =
               BoundKey(bindings_, std::string_view(held_).substr(0, m.length)))
         m.key = *bound;
