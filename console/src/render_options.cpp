@@ -1,4 +1,5 @@
-// Terminal detection: what the renderer may assume of a terminal, from its name and the locale.
+// Terminal detection: what the renderer may assume of a terminal, from its name, its terminfo entry
+// where it has one, and the locale.
 #include "vellumix/render_options.hpp"
 
 #include <string_view>
