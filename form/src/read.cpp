@@ -1,4 +1,5 @@
 #include "vellumix/console.hpp"
+#include "vellumix/cp437.hpp"
 #include "vellumix/form.hpp"
 
 namespace vellumix {
@@ -40,6 +41,14 @@ void ReadForm(FormState& fs, std::int16_t& current) {
 void FetchValue(FormState& fs, std::string& variable) {
   variable = fs.FieldValue[fs.FieldCount];
   ++fs.FieldCount;
+}
+
+std::string ValueText(std::string_view value, std::string_view picture) {
+  const std::size_t last = value.find_last_not_of(' ');
+  if (last == std::string_view::npos) return {};
+  value = value.substr(0, last + 1);
+  if (picture == picture::kNumericJustified) value.remove_prefix(value.find_first_not_of(' '));
+  return Cp437ToUtf8(value);
 }
 
 }  // namespace vellumix

@@ -158,5 +158,42 @@ TEST(FetchValue, PastTheTableIsAnError) {
   EXPECT_EQ(v, "last");
 }
 
+struct ValueTextCase {
+  const char* value;  // code page 437, as the field holds it
+  const char* picture;
+  const char* text;  // UTF-8
+};
+
+// clang-format off
+const ValueTextCase kValueTexts[] = {
+  {"Smith     ",       "!", "Smith"},
+  {"  left spaces  ",  " ", "  left spaces"},  // only a "9" field loses its leading spaces
+  {"   42",            "9", "42"},
+  {"   42",            "#", "   42"},
+  {" 1 2 ",            "9", "1 2"},             // inner spaces stay
+  {"     ",            "9", ""},
+  {"",                 " ", ""},
+  {"Gr\x94\xe1" "e  ",    " ", "Gr\u00f6\u00dfe"}, // code page 437 in, UTF-8 out
+  {"\xb3x\xb3",         "A", "\u2502x\u2502"},
+};
+// clang-format on
+
+TEST(ValueText, TrimsAndConverts) {
+  for (const ValueTextCase& c : kValueTexts)
+    EXPECT_EQ(ValueText(c.value, c.picture), c.text)
+        << '"' << c.value << "\" picture " << c.picture;
+}
+
+TEST(ValueText, LeavesTheFieldAsItIs) {
+  SmallForm f("<PgDn>");
+  f.fs_.FieldValue[1] = " 1 ";
+  std::string raw;
+  f.fs_.FieldCount = 1;
+  FetchValue(f.fs_, raw);
+  EXPECT_EQ(ValueText(raw, "9"), "1");
+  EXPECT_EQ(raw, " 1 ");
+  EXPECT_EQ(f.fs_.FieldValue[1], " 1 ");
+}
+
 }  // namespace
 }  // namespace vellumix

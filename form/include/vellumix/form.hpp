@@ -136,4 +136,14 @@ void ReadForm(FormState& fs, std::int16_t& current);
 // field 256 is the console error "Subscript out of range".
 void FetchValue(FormState& fs, std::string& variable);
 
+// A field's value as a host program holds text: converted to UTF-8 (Cp437ToUtf8, cp437.hpp),
+// with its trailing spaces removed, and for a right-justified numeric field (picture "9") its
+// leading spaces too. `value` is what FetchValue gave back and `picture` the field's picture.
+// Spaces inside the value are kept. The field itself is untouched: FetchValue still gives the
+// value back exactly as the field holds it, at the field's width.
+//
+//   FetchValue(fs, raw);
+//   std::string name = ValueText(raw, "!");
+std::string ValueText(std::string_view value, std::string_view picture);
+
 }  // namespace vellumix
