@@ -52,10 +52,17 @@ constexpr int kMaxRepeat = 256;
 
 constexpr wchar_t kLineEnd[] = L"\r\n";
 
+// The console's own names for its input buffer and its active screen buffer: they open the
+// console the process is attached to, whatever its standard handles are.
+constexpr wchar_t kConsoleInput[] = L"CONIN$";
+constexpr wchar_t kConsoleOutput[] = L"CONOUT$";
+
 // What the backend found in the console and has changed. Written under g_lock only.
 struct ConsoleState {
   HANDLE in = nullptr;
   HANDLE out = nullptr;
+  bool own_in = false;  // `in` was opened by the backend (CONIN$), and is closed by it
+  bool own_out = false;
   DWORD saved_in_mode = 0;
   DWORD saved_out_mode = 0;
   UINT saved_in_cp = 0;
@@ -127,6 +134,74 @@ void OnTerminate() {
   }
   if (next) next();
   std::abort();
+}
+
+// One end of the console, as the backend holds it while it takes the console: the standard
+// handle, or the console's own name opened here, which it closes unless kept.
+class ConsoleHandle {
+ public:
+  ConsoleHandle() = default;
+  ~ConsoleHandle() {
+    if (owned_) CloseHandle(handle_);
+  }
+  ConsoleHandle(const ConsoleHandle&) = delete;
+  ConsoleHandle& operator=(const ConsoleHandle&) = delete;
+
+  // The standard handle `which` when `is_console` says it is the console's, else the console
+  // opened by `name`; false when neither is (the process has no console at all).
+  bool Take(DWORD which, const wchar_t* name, bool (*is_console)(HANDLE)) {
+    const HANDLE standard = GetStdHandle(which);
+    if (standard != nullptr && standard != INVALID_HANDLE_VALUE && is_console(standard)) {
+      handle_ = standard;
+      return true;
+    }
+    // Not inherited, so that the host's own children get their standard handles as the host
+    // set them, and nothing of the backend's. Read and write on both: the modes need reading,
+    // the drawing and the mode changes writing.
+    const HANDLE opened =
+        CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) return false;
+    if (!is_console(opened)) {
+      CloseHandle(opened);
+      return false;
+    }
+    handle_ = opened;
+    owned_ = true;
+    return true;
+  }
+
+  HANDLE get() const { return handle_; }
+  bool owned() const { return owned_; }
+  // The handle is the console record's from now on, closed when the console is given back.
+  void Keep() { owned_ = false; }
+
+ private:
+  HANDLE handle_ = nullptr;
+  bool owned_ = false;
+};
+
+// A console input buffer answers for its waiting records; a file, a pipe or a screen buffer
+// does not.
+bool IsConsoleInput(HANDLE h) {
+  DWORD waiting = 0;
+  return GetNumberOfConsoleInputEvents(h, &waiting) != FALSE;
+}
+
+// A screen buffer answers for its size; a file, a pipe or an input buffer does not.
+bool IsConsoleOutput(HANDLE h) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  return GetConsoleScreenBufferInfo(h, &info) != FALSE;
+}
+
+// The handles the backend opened itself, closed once the console is given back. With g_lock
+// held; after GiveBack.
+void CloseOwnHandles() {
+  ConsoleState& c = g_console;
+  if (c.own_in) CloseHandle(c.in);
+  if (c.own_out) CloseHandle(c.out);
+  c.own_in = c.own_out = false;
+  c.in = c.out = nullptr;
 }
 
 struct WindowSize {
@@ -300,17 +375,28 @@ struct WindowsConsoleBackend::Impl {
   bool restored = false;
 };
 
+// The console is standard input and output where each is the console, and the console the
+// process is attached to (CONIN$, CONOUT$) where one is not: a form run with its input or output
+// redirected to a file or a pipe (a batch file's "form <answers.txt >report.txt", a parent that
+// captures its output) still shows in the console and reads its keys, and standard input and
+// output stay the host's, untouched. Only a process with no console at all is refused.
 WindowsConsoleBackend::WindowsConsoleBackend() : impl_(std::make_unique<Impl>()) {
-  const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
-  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  ConsoleHandle in_handle;
+  ConsoleHandle out_handle;
+  if (!in_handle.Take(STD_INPUT_HANDLE, kConsoleInput, IsConsoleInput))
+    throw TerminalUnavailable(
+        "standard input is not a console, and there is no console to read the keys from");
+  if (!out_handle.Take(STD_OUTPUT_HANDLE, kConsoleOutput, IsConsoleOutput))
+    throw TerminalUnavailable(
+        "standard output is not a console, and there is no console to show the form on");
+  const HANDLE in = in_handle.get();
+  const HANDLE out = out_handle.get();
   DWORD in_mode = 0;
   DWORD out_mode = 0;
   CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (in == nullptr || in == INVALID_HANDLE_VALUE || !GetConsoleMode(in, &in_mode))
-    throw TerminalUnavailable("standard input is not a console");
-  if (out == nullptr || out == INVALID_HANDLE_VALUE || !GetConsoleMode(out, &out_mode) ||
+  if (!GetConsoleMode(in, &in_mode) || !GetConsoleMode(out, &out_mode) ||
       !GetConsoleScreenBufferInfo(out, &info))
-    throw TerminalUnavailable("standard output is not a console");
+    throw TerminalUnavailable("cannot read the console's modes");
   CONSOLE_CURSOR_INFO cursor{};
   if (!GetConsoleCursorInfo(out, &cursor))
     throw TerminalUnavailable("cannot read the console's cursor");
@@ -326,6 +412,10 @@ WindowsConsoleBackend::WindowsConsoleBackend() : impl_(std::make_unique<Impl>())
   }
   c.in = in;
   c.out = out;
+  c.own_in = in_handle.owned();
+  c.own_out = out_handle.owned();
+  in_handle.Keep();
+  out_handle.Keep();
   c.saved_in_mode = in_mode;
   c.saved_out_mode = out_mode;
   c.saved_in_cp = GetConsoleCP();
@@ -354,6 +444,7 @@ void WindowsConsoleBackend::Restore() {
   {
     Lock lock;
     GiveBack();
+    CloseOwnHandles();
     old = g_console.old_terminate;
     g_console.old_terminate = nullptr;
   }

@@ -6,7 +6,13 @@
 //   console as found              or: console changed: <what differs, before -> after>
 //   PROMPT$                       as the shell's prompt would come
 //
-//   console_wrap PROGRAM [ARGUMENTS...]
+//   console_wrap [--pipes OUT ERR] [--detached] PROGRAM [ARGUMENTS...]
+//
+//   --pipes OUT ERR  PROGRAM's standard input, output and error are pipes, not the console: its
+//                    input holds a line that no program may take as typed keys, and stays open
+//                    until PROGRAM ends; what it writes to its output and error is copied to the
+//                    files OUT and ERR
+//   --detached       PROGRAM starts with no console at all
 //
 // Ctrl-C and Ctrl-Break reach every program of the console: the wrapper takes them as handled,
 // so that it outlives PROGRAM to report. Its own exit status is 0 when it could run PROGRAM.
@@ -17,6 +23,7 @@
 
 #include <cstdio>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -60,18 +67,53 @@ BOOL WINAPI TakeAsHandled(DWORD event) {
   return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? TRUE : FALSE;
 }
 
-// The command line after this program's own name, as it was given.
-std::wstring ArgumentsOf(const wchar_t* line) {
-  std::wstring s(line);
+// Takes the first word of `line` (quoted or not) off it, with the blanks after it, and returns
+// the word without its quotes.
+std::wstring TakeWord(std::wstring& line) {
   std::size_t i = 0;
-  if (i < s.size() && s[i] == L'"') {
-    i = s.find(L'"', 1);
-    i = i == std::wstring::npos ? s.size() : i + 1;
+  std::wstring word;
+  if (i < line.size() && line[i] == L'"') {
+    const std::size_t end = line.find(L'"', 1);
+    word = line.substr(1, end == std::wstring::npos ? std::wstring::npos : end - 1);
+    i = end == std::wstring::npos ? line.size() : end + 1;
   } else {
-    while (i < s.size() && s[i] != L' ' && s[i] != L'\t') ++i;
+    while (i < line.size() && line[i] != L' ' && line[i] != L'\t') ++i;
+    word = line.substr(0, i);
   }
-  while (i < s.size() && (s[i] == L' ' || s[i] == L'\t')) ++i;
-  return s.substr(i);
+  while (i < line.size() && (line[i] == L' ' || line[i] == L'\t')) ++i;
+  line.erase(0, i);
+  return word;
+}
+
+// What the child reads on a standard input that is not the console: a line that would show in a
+// field if a program took its standard input for the keyboard.
+constexpr char kNotKeys[] = "typed-ahead text that is not keys\r\n";
+constexpr DWORD kPipeBytes = 65536;
+
+// A pipe whose one end the child inherits; the wrapper's end is not inherited, so that the
+// child's end of an output pipe is the only writer, and its closing ends the copy.
+struct Pipe {
+  HANDLE read = nullptr;
+  HANDLE write = nullptr;
+  bool Open(bool child_reads) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    if (!CreatePipe(&read, &write, &inherit, kPipeBytes)) return false;
+    return SetHandleInformation(child_reads ? write : read, HANDLE_FLAG_INHERIT, 0) != FALSE;
+  }
+};
+
+// Copies all that comes through `from` into the file `path`, until its writer closes it.
+void CopyToFile(HANDLE from, const std::wstring& path) {
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(from, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+    DWORD put = 0;
+    if (file != INVALID_HANDLE_VALUE) WriteFile(file, buffer, got, &put, nullptr);
+  }
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  CloseHandle(from);
 }
 
 }  // namespace
@@ -79,9 +121,28 @@ std::wstring ArgumentsOf(const wchar_t* line) {
 int main() {
   const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
   const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-  std::wstring command = ArgumentsOf(GetCommandLineW());
-  if (command.empty()) {
-    std::fputs("usage: console_wrap PROGRAM [ARGUMENTS...]\n", stderr);
+  std::wstring command = GetCommandLineW();
+  TakeWord(command);  // the wrapper's own name
+  bool pipes = false;
+  bool detached = false;
+  std::wstring out_path;
+  std::wstring err_path;
+  for (;;) {
+    if (command.rfind(L"--pipes ", 0) == 0) {
+      TakeWord(command);
+      out_path = TakeWord(command);
+      err_path = TakeWord(command);
+      pipes = true;
+    } else if (command.rfind(L"--detached ", 0) == 0) {
+      TakeWord(command);
+      detached = true;
+    } else {
+      break;
+    }
+  }
+  if (command.empty() || (pipes && (out_path.empty() || err_path.empty()))) {
+    std::fputs("usage: console_wrap [--pipes OUT ERR] [--detached] PROGRAM [ARGUMENTS...]\n",
+               stderr);
     return 2;
   }
 
@@ -100,17 +161,47 @@ int main() {
 
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
+  Pipe child_in;
+  Pipe child_out;
+  Pipe child_err;
+  if (pipes) {
+    if (!child_in.Open(true) || !child_out.Open(false) || !child_err.Open(false)) {
+      std::fprintf(stderr, "console_wrap: cannot make the pipes (error %lu)\n", GetLastError());
+      return 2;
+    }
+    DWORD put = 0;
+    WriteFile(child_in.write, kNotKeys, sizeof kNotKeys - 1, &put, nullptr);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = child_in.read;
+    startup.hStdOutput = child_out.write;
+    startup.hStdError = child_err.write;
+  }
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                      &startup, &process)) {
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE,
+                      detached ? DETACHED_PROCESS : 0, nullptr, nullptr, &startup, &process)) {
     std::fprintf(stderr, "console_wrap: cannot start the program (error %lu)\n", GetLastError());
     return 2;
+  }
+  std::thread copy_out;
+  std::thread copy_err;
+  if (pipes) {
+    // The child's ends are its own now: the copies end when the child closes them.
+    CloseHandle(child_in.read);
+    CloseHandle(child_out.write);
+    CloseHandle(child_err.write);
+    copy_out = std::thread(CopyToFile, child_out.read, out_path);
+    copy_err = std::thread(CopyToFile, child_err.read, err_path);
   }
   WaitForSingleObject(process.hProcess, INFINITE);
   DWORD status = 0;
   GetExitCodeProcess(process.hProcess, &status);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
+  if (pipes) {
+    CloseHandle(child_in.write);
+    copy_out.join();
+    copy_err.join();
+  }
 
   ConsoleState after;
   std::string changes;

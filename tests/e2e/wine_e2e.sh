@@ -3,13 +3,18 @@
 # by Wine in a detached tmux pane, typed at with the bytes xterm sends for each key, and read
 # back with capture-pane. Wine's console turns the pane's bytes into console input records and
 # the program's console output back into terminal bytes, so what the pane shows is the console.
+# The customer example also runs with its standard input and output redirected (by cmd.exe, as a
+# batch file does, and to pipes), where the form must still show in the console and take its
+# keys there while the report goes to the redirected output alone; and with no console at all,
+# where it must refuse without writing a byte.
 #
 #   tests/e2e/wine_e2e.sh DEMO CUSTOMER WRAP EMULATOR...
 #
 # DEMO and CUSTOMER are vellumix.exe and customer_form.exe; WRAP is console_wrap.exe, which runs
-# a program in the same console and then prints its whole exit status and whether the console's
-# modes, code pages, cursor and colours are as it found them; EMULATOR is the command that runs
-# a Windows program (wine, or env with Wine's settings before it).
+# a program in the same console (or with pipes for its standard handles, or with no console)
+# and then prints its whole exit status and whether the console's modes, code pages, cursor and
+# colours are as it found them; EMULATOR is the command that runs a Windows program (wine, or env
+# with Wine's settings before it).
 #
 # Every wait is bounded, and generous: Wine starts slowly on a loaded machine. The tmux server
 # (on a socket of its own) is killed on the way out. Exit status: 0 all passed, 1 a case failed,
@@ -72,11 +77,10 @@ fail() {
   echo "$*" >>"$WORK/failures"
 }
 
-# What each pane runs: the terminal's modes recorded, the program run by WRAP under the emulator
-# from the program's own folder (so that WRAP finds it by its name alone, whatever the emulator
-# makes of the machine's paths), the emulator's status kept.
-#   pane.sh PROGRAM BASE EMULATOR... WRAP: BASE.before (stty -a), BASE.status (the emulator's
-#   status).
+# What each pane runs: the terminal's modes recorded, COMMAND (the emulator, WRAP, and what WRAP
+# runs) run from the program's own folder (so that WRAP finds it by its name alone, whatever the
+# emulator makes of the machine's paths), the emulator's status kept.
+#   pane.sh PROGRAM BASE COMMAND...: BASE.before (stty -a), BASE.status (the emulator's status).
 cat >"$WORK/pane.sh" <<'EOF'
 #!/bin/sh
 program=$1 base=$2
@@ -87,18 +91,23 @@ stty -a >"$base.before"
 # record the status, and leaves the signal its default action in the programs it starts.
 trap : INT
 cd "$(dirname "$program")" || exit 1
-"$@" "$(basename "$program")"
+"$@"
 echo $? >"$base.status"
 exec sleep 600
 EOF
 chmod +x "$WORK/pane.sh"
 
-# start CASE PROGRAM ROWS TITLE: a session named CASE running PROGRAM, 80 columns by ROWS; waits
-# until TITLE shows, which the program paints once it has the console.
+# start CASE PROGRAM ROWS TITLE [WRAPPED...]: a session named CASE, 80 columns by ROWS, where
+# WRAP runs WRAPPED (its options, then the command line it starts: PROGRAM's name by default)
+# from PROGRAM's folder; waits until TITLE shows, which the program paints once it has the
+# console (not at all for an empty TITLE).
 start() {
   local name=$1 program=$2 rows=$3 title=$4
+  shift 4
+  [ $# -gt 0 ] || set -- "$(basename "$program")"
   tm new-session -d -s "$name" -x 80 -y "$rows" "$WORK/pane.sh" "$program" "$WORK/$name" \
-    "${EMULATOR[@]}" "$WRAP"
+    "${EMULATOR[@]}" "$WRAP" "$@"
+  [ -n "$title" ] || return 0
   if ! until_ok "$START_SECONDS" shows "$name" "$title"; then
     fail "$name: the program's screen never appeared: $(screen_of "$name" | tr -s '\n' '|')"
     return 1
@@ -247,9 +256,100 @@ test_customer() {
   [ "${report_row:-0}" -gt 25 ] || fail "customer: the report is not below the form (row ${report_row:-none})"
 }
 
+# winpath PATH: the Windows name of the machine's absolute PATH, on the drive Z: that Wine maps
+# to the machine's root in every prefix it makes.
+winpath() { printf 'Z:%s' "${1//\//\\}"; }
+
+# The customer example's report after customer_keys, as it prints it (line ends aside).
+customer_report() {
+  cat <<'EOF'
+Customer no.  [  4711]
+Name          [Dorvane & Daughters     ]
+Street        [12 Rue du Port          ]
+City          [SAINT-ÉTIENNE           ]
+Postcode      [42000   ]
+Telephone     [5550142       ]
+Contact       [Marsh               ]
+Credit limit  [   2500]
+Read ended by PgDn, changed (Readkey 263)
+EOF
+}
+# customer_keys CASE: the name replaced, then saved with PgDn.
+customer_keys() { type_keys "$1" "$KEY_DOWN" "$KEY_CTRL_Y" "Dorvane & Daughters" "$KEY_PGDN"; }
+
+# The line on a redirected standard input (the wrapper puts the same in its pipe): a program
+# that took standard input for the keyboard would type it into a field.
+readonly NOT_KEYS="typed-ahead text that is not keys"
+
+# The customer example with its standard handles redirected, one case per way, side by side:
+#   files   cmd.exe /c "customer_form.exe <in.txt >out.txt", a batch file's line
+#   output  cmd.exe /c "customer_form.exe >out.txt": standard output alone redirected
+#   pipes   the three standard handles pipes of the wrapper's, the output's copied to out.txt
+# In each the form shows in the console and takes the keys typed there; the report goes to
+# out.txt alone, whole, without one byte of the screen's; the console and the terminal come back
+# as they were found.
+REDIRECT_CASES=(files output pipes)
+# redirect_words CASE: WRAPPED (for start) set to what the wrapper runs for CASE.
+redirect_words() {
+  local dir=$WORK/$1
+  case $1 in
+    files) WRAPPED=(cmd.exe /c "customer_form.exe <$(winpath "$dir/in.txt") >$(winpath "$dir/out.txt")") ;;
+    output) WRAPPED=(cmd.exe /c "customer_form.exe >$(winpath "$dir/out.txt")") ;;
+    pipes) WRAPPED=(--pipes "$(winpath "$dir/out.txt")" "$(winpath "$dir/err.txt")" customer_form.exe) ;;
+  esac
+}
+
+test_redirected() {
+  local name dir got
+  for name in "${REDIRECT_CASES[@]}"; do
+    mkdir -p "$WORK/$name"
+    printf '%s\r\n' "$NOT_KEYS" >"$WORK/$name/in.txt"
+    redirect_words "$name"
+    start "$name" "$CUSTOMER" 40 "CUSTOMER RECORD" "${WRAPPED[@]}" &
+  done
+  wait
+  for name in "${REDIRECT_CASES[@]}"; do
+    shows "$name" "CUSTOMER RECORD" && customer_keys "$name"
+  done
+  for name in "${REDIRECT_CASES[@]}"; do
+    dir=$WORK/$name
+    finish "$name" 0x00000000 || continue
+    shows "$name" "Name         │Dorvane & Daughters     │" ||
+      fail "$name: the form did not take the keys typed: $(screen_of "$name" | tr -s '\n' '|')"
+    shows "$name" "$NOT_KEYS" && fail "$name: standard input was typed into the form"
+    if grep -q $'\x1B' "$dir/out.txt" 2>/dev/null; then
+      fail "$name: escape bytes in the redirected output"
+    fi
+    got=$(tr -d '\r' <"$dir/out.txt" 2>/dev/null)
+    [ "$got" = "$(customer_report)" ] ||
+      fail "$name: the redirected output is not the report:"$'\n'"$(diff <(customer_report) <(echo "$got"))"
+    shows "$name" "Read ended by" && fail "$name: the report was written to the console"
+    if [ -s "$dir/err.txt" ]; then
+      fail "$name: written to standard error: $(cat "$dir/err.txt")"
+    fi
+  done
+}
+
+# With no console at all (and pipes for its standard handles) the program is refused: status 1,
+# the reason on standard error, nothing on standard output, and nothing shown in the console it
+# was not given.
+test_no_console() {
+  local dir=$WORK/detached
+  mkdir -p "$dir"
+  start detached "$CUSTOMER" 40 "" --detached --pipes "$(winpath "$dir/out.txt")" \
+    "$(winpath "$dir/err.txt")" customer_form.exe
+  finish detached 0x00000001 || return
+  if [ ! -e "$dir/out.txt" ] || [ -s "$dir/out.txt" ]; then
+    fail "detached: standard output is not there and empty: $(cat "$dir/out.txt" 2>/dev/null)"
+  fi
+  grep -q "^customer_form: .*console" "$dir/err.txt" 2>/dev/null ||
+    fail "detached: no reason on standard error: $(cat "$dir/err.txt" 2>/dev/null)"
+  shows detached "CUSTOMER RECORD" && fail "detached: the form was shown"
+}
+
 # E2E_CASES picks cases by name (for example E2E_CASES=test_customer); all of them by default,
 # side by side.
-for case in ${E2E_CASES:-test_demo test_ctrl_c test_customer}; do
+for case in ${E2E_CASES:-test_demo test_ctrl_c test_customer test_redirected test_no_console}; do
   "$case" &
 done
 wait

@@ -1,9 +1,12 @@
 // The Windows console backend: shows the console's screen in the process's console window and
 // reads its keys, through the Win32 console API alone.
 //
-// Constructing a WindowsConsoleBackend takes over the console on standard input and output and
-// attaches the backend to the console; destroying it (or Restore()) gives the console back as it
-// was found. While it runs:
+// Constructing a WindowsConsoleBackend takes over the process's console and attaches the backend
+// to the console; destroying it (or Restore()) gives the console back as it was found. The
+// console is standard input and output where each is one, and the console the process is
+// attached to (CONIN$, CONOUT$) where either is redirected to a file or a pipe: the form shows
+// and reads its keys there, and standard input and output are left to the host, so that what it
+// prints goes where they were redirected. While it runs:
 //   - the screen is drawn at the top-left of the console's window, cell by cell with the console's
 //     own cell call: the characters as the glyphs of code page 437, the attribute bytes as the
 //     console's attributes (the blink bit is the console's bright background), only the rows that
@@ -36,8 +39,9 @@ inline constexpr std::uint32_t kControlCExitStatus = 0xC000013A;
 
 class WindowsConsoleBackend : public Backend {
  public:
-  // Throws TerminalUnavailable when standard input or output is not a console, or the console
-  // refuses its modes; nothing has changed in the console then.
+  // Throws TerminalUnavailable when the process has no console (standard input or output is
+  // not one, and there is none to open), or the console refuses its modes; nothing has been
+  // written and nothing has changed in the console then.
   WindowsConsoleBackend();
   ~WindowsConsoleBackend() override;
   WindowsConsoleBackend(const WindowsConsoleBackend&) = delete;
