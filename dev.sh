@@ -56,15 +56,12 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
 }
 
-# configure PRESET DIR [ARG...]: the configure preset of CMakePresets.json in DIR, with warnings as
-# errors when VELLUMIX_WERROR is ON and the build type BUILD_TYPE when it is set (else the
-# preset's).
+# configure PRESET DIR: the configure preset of CMakePresets.json in DIR, with warnings as errors
+# when VELLUMIX_WERROR is ON, and the build type BUILD_TYPE when it is set (else the preset's).
 configure() {
-  local preset=$1 dir=$2
-  shift 2
   local args=(-DVELLUMIX_WERROR="${VELLUMIX_WERROR:-OFF}")
   [ -n "${BUILD_TYPE:-}" ] && args+=(-DCMAKE_BUILD_TYPE="$BUILD_TYPE")
-  cmake --preset "$preset" -B "$dir" "${args[@]}" "$@" >/dev/null
+  cmake --preset "$1" -B "$2" "${args[@]}" >/dev/null
 }
 
 # build [TARGET...]: configures $BUILD_DIR with the default preset, then builds the targets named
