@@ -2,15 +2,23 @@
 # Set-up, build and test in one place.
 #
 #   ./dev.sh demo     install what is missing, build the demonstration alone, and start it
-#   ./dev.sh test     install what is missing, build, and run every test
+#   ./dev.sh test     install what is missing, build, run every test, and check that every test's
+#                     name is at most 120 characters long
 #   ./dev.sh build    install what is missing and build
 #   ./dev.sh format   format every tracked C++ file with clang-format (the repo's .clang-format)
 #   ./dev.sh lint     check the house style: every tracked C++ file formatted, no shellcheck
 #                     finding in the shell scripts; fails on either
+#   ./dev.sh sanitize install what is missing, build with AddressSanitizer and
+#                     UndefinedBehaviorSanitizer into build-asan/ and run every test there
 #   ./dev.sh bench    install what the benchmark needs too, and run it (bench/README.md)
 #   ./dev.sh fuzz [S] install clang too, build the fuzz targets and run each for S seconds (30)
 #   ./dev.sh windows  install MinGW-w64 and Wine, cross-build for Windows into build-windows/ and
 #                     run the tests under Wine
+#
+# Each build is one of the configure presets of CMakePresets.json (default, sanitizer, fuzz, bench,
+# windows) in its own folder. VELLUMIX_WERROR=ON makes warnings errors in every build, BUILD_TYPE
+# sets CMake's build type, and BUILD_DIR (build/), ASAN_BUILD_DIR (build-asan/) and
+# WINDOWS_BUILD_DIR (build-windows/) say where the builds go.
 #
 # Packages come from Debian through apt-get (run as root, or with sudo available).
 set -euo pipefail
@@ -48,15 +56,34 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
 }
 
-# build [TARGET...]: configures, then builds the targets named (all of them when none is),
-# showing the build's progress.
+# configure PRESET DIR: the configure preset of CMakePresets.json in DIR, with warnings as errors
+# when VELLUMIX_WERROR is ON, and the build type BUILD_TYPE when it is set (else the preset's).
+configure() {
+  local args=(-DVELLUMIX_WERROR="${VELLUMIX_WERROR:-OFF}")
+  [ -n "${BUILD_TYPE:-}" ] && args+=(-DCMAKE_BUILD_TYPE="$BUILD_TYPE")
+  cmake --preset "$1" -B "$2" "${args[@]}" >/dev/null
+}
+
+# build [TARGET...]: configures $BUILD_DIR with the default preset, then builds the targets named
+# (all of them when none is), showing the build's progress.
 build() {
   install_missing
-  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" \
-    -DVELLUMIX_WERROR="${VELLUMIX_WERROR:-OFF}" "${CMAKE_ARGS[@]}" >/dev/null
+  configure default "$BUILD_DIR"
   local targets=()
   [ $# -gt 0 ] && targets=(--target "$@")
   cmake --build "$BUILD_DIR" "${targets[@]}"
+}
+
+# check_test_names DIR: test names are read in ctest's output and in CI logs: each stays within
+# 120 characters (a parameterised case is named by its table, not by its bytes).
+check_test_names() {
+  local long_names
+  long_names=$(ctest --test-dir "$1" -N | sed -n 's/^ *Test *#[0-9]*: //p' | awk 'length > 120')
+  if [ -n "$long_names" ]; then
+    echo "ctest names longer than 120 characters:" >&2
+    echo "$long_names" >&2
+    return 1
+  fi
 }
 
 # The tracked C++ sources and headers, NUL-separated.
@@ -88,112 +115,85 @@ lint() {
   return "$status"
 }
 
+# --- The verbs: one function each, and one arm of the case below ---
+
+verb_demo() {
+  echo "Building the demonstration in $BUILD_DIR/" >&2
+  build vellumix
+  exec "$BUILD_DIR/demo/vellumix"
+}
+
+verb_test() {
+  PACKAGES+=("${TEST_PACKAGES[@]}")
+  build
+  ctest --preset default --test-dir "$BUILD_DIR" -j "$(nproc)"
+  check_test_names "$BUILD_DIR"
+}
+
+verb_build() {
+  build
+}
+
+verb_format() {
+  PACKAGES=("${STYLE_PACKAGES[@]}")
+  install_missing
+  cpp_files | xargs -0 clang-format -i
+}
+
+verb_lint() {
+  PACKAGES=("${STYLE_PACKAGES[@]}")
+  install_missing
+  lint
+}
+
+# Every test again, built with AddressSanitizer and UndefinedBehaviorSanitizer (the sanitizer
+# preset) in build-asan/ (ASAN_BUILD_DIR); any report fails its test.
+verb_sanitize() {
+  PACKAGES+=("${TEST_PACKAGES[@]}")
+  install_missing
+  local dir=${ASAN_BUILD_DIR:-build-asan}
+  configure sanitizer "$dir"
+  cmake --build "$dir"
+  ctest --preset sanitizer --test-dir "$dir" -j "$(nproc)"
+}
+
+verb_bench() {
+  PACKAGES+=("${BENCH_PACKAGES[@]}")
+  install_missing
+  exec bench/run.sh
+}
+
+verb_fuzz() {
+  PACKAGES+=("${FUZZ_PACKAGES[@]}")
+  install_missing
+  exec fuzz/run.sh "$@"
+}
+
 # Cross-builds into build-windows/ (WINDOWS_BUILD_DIR) and runs the tests there under Wine, in a
 # Wine prefix of its own inside the build folder, so nothing of the user's own Wine is touched.
-windows() {
+verb_windows() {
   PACKAGES=("${WINDOWS_PACKAGES[@]}")
   install_missing
   local dir=${WINDOWS_BUILD_DIR:-build-windows}
-  mkdir -p "$dir"
-  # Wine's settings for every program run here, ctest's included: the prefix, no debug output,
-  # and no offer to install .NET or the HTML engine, which no console program needs.
-  export WINEPREFIX="$PWD/$dir/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" \
-    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_CROSSCOMPILING_EMULATOR="env;WINEPREFIX=$WINEPREFIX;WINEDEBUG=$WINEDEBUG;WINEDLLOVERRIDES=$WINEDLLOVERRIDES;wine" \
-    -DVELLUMIX_GTEST_SOURCE_DIR=/usr/src/googletest \
-    -DVELLUMIX_WERROR="${VELLUMIX_WERROR:-OFF}" >/dev/null
+  configure windows "$dir"
   cmake --build "$dir"
-  start_wine "$dir"
-  # A test that fails is run once more before it fails the run: on a loaded machine Wine now and
-  # then fails to start a program at all (a failure within milliseconds, with no output). The
-  # same tests run natively, without a second chance, in ./dev.sh test.
-  ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" --repeat until-pass:2
+  tests/windows/with_wine.sh "$dir" ctest --preset windows --test-dir "$dir" -j "$(nproc)"
 }
 
-# start_wine DIR: Wine made ready for a test run in the prefix DIR/wine, and kept so until this
-# script ends. Two things of Wine's own would otherwise fail tests on a loaded machine:
-# - its server ends a few seconds after its last program, and a program starting just then finds
-#   it going ("recvmsg: Connection reset by peer"): the server is made persistent;
-# - its service processes end a while after the last program too, and are started again by the
-#   next, inheriting that program's output: ctest, waiting for the end of a test's output, waits
-#   for them, past the test's timeout. A program of no use but to run is kept alive for the whole
-#   run (cmd.exe waiting for a line on a pipe that never gets one), so the services never end.
-# A server left from an earlier run in this prefix is ended first. On the way out the pipe's
-# writer closes, which ends the waiting program wherever this script ends, and the server is
-# ended with whatever still runs in the prefix.
-start_wine() {
-  local dir=$1
-  trap 'wineserver -k 2>/dev/null || true' EXIT
-  wineserver -k 2>/dev/null || true
-  wineserver -w 2>/dev/null || true
-  # The first start of Wine creates the prefix, which takes a while: done once here, before any
-  # test's time starts running. Its chatter is kept and shown only if it fails.
-  if ! wineboot -i >"$dir/wineboot.log" 2>&1; then
-    cat "$dir/wineboot.log" >&2
-    return 1
-  fi
-  # The server wineboot started is let end (with the services it started), and the persistent
-  # one takes its place; the server needs the prefix to exist.
-  wineserver -w
-  wineserver -p
-  local fifo="$dir/wine-keeper.fifo" log="$dir/wine-keeper.log" keeper
-  rm -f "$fifo" "$log"
-  mkfifo "$fifo"
-  exec {keeper}<>"$fifo"
-  wine cmd.exe /c "echo running& set /p line=" <"$fifo" >"$log" 2>&1 {keeper}>&- &
-  local tries=600  # 60 seconds
-  until grep -q running "$log" 2>/dev/null; do
-    tries=$((tries - 1))
-    if [ "$tries" -le 0 ]; then
-      echo "Wine did not start its keeper program" >&2
-      return 1
-    fi
-    sleep 0.1
-  done
-}
-
-CMAKE_ARGS=()
-case "${1:-}" in
-  demo)
-    echo "Building the demonstration in $BUILD_DIR/" >&2
-    build vellumix
-    exec "$BUILD_DIR/demo/vellumix"
-    ;;
-  test)
-    PACKAGES+=("${TEST_PACKAGES[@]}")
-    build
-    ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)"
-    ;;
-  build)
-    build
-    ;;
-  format)
-    PACKAGES=("${STYLE_PACKAGES[@]}")
-    install_missing
-    cpp_files | xargs -0 clang-format -i
-    ;;
-  lint)
-    PACKAGES=("${STYLE_PACKAGES[@]}")
-    install_missing
-    lint
-    ;;
-  bench)
-    PACKAGES+=("${BENCH_PACKAGES[@]}")
-    install_missing
-    exec bench/run.sh
-    ;;
-  fuzz)
-    PACKAGES+=("${FUZZ_PACKAGES[@]}")
-    install_missing
-    shift
-    exec fuzz/run.sh "$@"
-    ;;
-  windows)
-    windows
-    ;;
+verb=${1:-}
+[ $# -gt 0 ] && shift
+case "$verb" in
+  demo) verb_demo ;;
+  test) verb_test ;;
+  build) verb_build ;;
+  format) verb_format ;;
+  lint) verb_lint ;;
+  sanitize) verb_sanitize ;;
+  bench) verb_bench ;;
+  fuzz) verb_fuzz "$@" ;;
+  windows) verb_windows ;;
   *)
-    echo "usage: $0 demo|test|build|format|lint|bench|fuzz|windows" >&2
+    echo "usage: $0 demo|test|build|format|lint|sanitize|bench|fuzz|windows" >&2
     exit 2
     ;;
 esac

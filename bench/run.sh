@@ -14,7 +14,7 @@ cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build-bench}
 RUNS=${RUNS:-5}
 
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELLUMIX_BUILD_BENCH=ON >/dev/null
+cmake --preset bench -B "$BUILD_DIR" >/dev/null
 cmake --build "$BUILD_DIR" --target vellumix vellumix_bench_harness vellumix_bench_peer \
   vellumix_bench_floor vellumix_bench_micro >/dev/null
 python3 bench/scripts/make_scripts.py --check >&2

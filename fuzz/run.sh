@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang and runs each for a fixed time, all at once.
+# Builds the fuzz targets with clang (the fuzz preset) and runs each for a fixed time, all at once.
 #
 #   fuzz/run.sh [seconds] [fuzzer...]     default: 30 seconds, every fuzzer
 #
@@ -20,13 +20,11 @@ shift || true
 BUILD_DIR=${FUZZ_BUILD_DIR:-build-fuzz}
 WORKERS=${FUZZ_WORKERS:-1}
 FUZZERS=("$@")
-[ ${#FUZZERS[@]} -eq 0 ] && FUZZERS=(key_decoder form_read renderer terminfo)
 
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER=clang++ -DVELLUMIX_FUZZ=ON \
-  -DVELLUMIX_BUILD_TESTS=OFF -DVELLUMIX_BUILD_DEMO=OFF -DVELLUMIX_BUILD_EXAMPLES=OFF \
-  -DVELLUMIX_INSTALL=OFF -DVELLUMIX_WERROR="${VELLUMIX_WERROR:-OFF}" >/dev/null
+cmake --preset fuzz -B "$BUILD_DIR" -DVELLUMIX_WERROR="${VELLUMIX_WERROR:-OFF}" >/dev/null
 cmake --build "$BUILD_DIR" >/dev/null
+# Every fuzzer, as fuzz/CMakeLists.txt lists them, when none is named.
+[ ${#FUZZERS[@]} -eq 0 ] && mapfile -t FUZZERS <"$BUILD_DIR/fuzz/fuzzers.txt"
 
 BUILD_ABS=$(cd "$BUILD_DIR" && pwd)
 LOGS="$BUILD_ABS/logs"

@@ -218,10 +218,11 @@ struct TerminalBackend::Impl {
 
   bool TooSmall() const { return TooSmallForScreen(options.term_rows, options.term_cols); }
 
-  // Resumes and resizes that the handlers reported: the size taken again, and a repaint.
+  // Resumes and resizes that the handlers reported: the size taken again, and a repaint. The wake
+  // pipe is left to the wait, which empties it whenever it wakes for it: a report taken here by
+  // PollKey leaves a byte that wakes the next wait once, to find nothing more to do.
   void HandleSignals() {
     if (restored || !tty::Reported()) return;
-    tty::DrainWake();
     bool repaint = false;
     if (tty::TakeResized()) {
       SizeOf(device.out, options.term_rows, options.term_cols);

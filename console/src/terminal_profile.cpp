@@ -134,7 +134,6 @@ TerminalProfile ProfileOf(const terminfo::Entry& e) {
   p.keypad_transmit = e.String(str::kKeypadTransmit).value_or("");
   p.keypad_local = e.String(str::kKeypadLocal).value_or("");
   p.cursor_addressing = e.String(str::kCursorAddress).has_value();
-  p.colors = e.Number(terminfo::num::kMaxColors);
   p.bright_colors = BrightColors(e);
   p.back_color_erase = e.Flag(terminfo::flag::kBackColorErase);
 

@@ -4,7 +4,9 @@
 // outside the value's columns except to repaint the prompt on entry.
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
+#include "editor_keys.hpp"
 #include "vellumix/console.hpp"
 #include "vellumix/form.hpp"
 #include "vellumix/keys.hpp"
@@ -260,6 +262,12 @@ AfterKey HandleKey(Edit& e, const std::string& k) {
 }
 
 }  // namespace
+
+std::vector<std::string_view> EditorKeyNames() {
+  std::vector<std::string_view> names;
+  for (const KeyRow& row : kKeyRows) names.push_back(row.name);
+  return names;
+}
 
 void EditField(FormState& fs, std::int16_t row, std::int16_t col, const std::string& prompt,
                std::string& value, const std::string& picture) {

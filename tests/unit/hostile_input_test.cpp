@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "decode_keys.hpp"
 #include "demo.hpp"
 #include "vellumix/console.hpp"
 #include "vellumix/form.hpp"
@@ -19,7 +20,8 @@
 namespace vellumix {
 namespace {
 
-using Keys = std::vector<std::string>;
+using decoding::Decode;
+using decoding::Keys;
 
 constexpr int kPasteLength = 100000;
 // Generous: the paste takes milliseconds; work that grows with the square of the paste would
@@ -102,19 +104,6 @@ TEST(HostileInput, PasteOfAHundredThousandCharactersIntoTheDemo) {
   }
 }
 
-// The keys that `bytes` decode to when they arrive in reads of `chunk` bytes (all at once when
-// chunk is 0) with no time between them, followed by a wait of the Esc timeout.
-Keys Decode(std::string_view bytes, std::size_t chunk,
-            KeyDecoder::Charset charset = KeyDecoder::Charset::kUtf8) {
-  KeyDecoder decoder(charset);
-  Keys keys;
-  const std::size_t step = chunk == 0 ? std::max<std::size_t>(bytes.size(), 1) : chunk;
-  for (std::size_t i = 0; i < bytes.size(); i += step) decoder.Feed(bytes.substr(i, step), 0, keys);
-  decoder.Idle(KeyDecoder::kSequenceTimeoutMs, keys);
-  EXPECT_FALSE(decoder.Pending());
-  return keys;
-}
-
 constexpr int kFieldRow = 5;
 constexpr int kFieldWidth = 60;
 constexpr int kFieldStartCol = 3;  // after the prompt ">" and the opening delimiter
@@ -167,7 +156,7 @@ TEST(HostileInput, FloodOfUnknownSequencesTypesNothing) {
   }
   ASSERT_LT(typed.size(), static_cast<std::size_t>(kFieldWidth));  // room for all of it
   for (std::size_t chunk : kChunks) {
-    const Keys keys = Decode(flood, chunk);
+    const Keys keys = Decode(KeyDecoder(), flood, chunk);
     EXPECT_EQ(keys, KeysOf(typed)) << "reads of " << chunk;
     EXPECT_EQ(TypeIntoField(keys), Padded(typed)) << "reads of " << chunk;
   }
@@ -192,7 +181,7 @@ TEST(HostileInput, SequenceCutOffAtTheEndOfTheInput) {
   };
   for (const auto& c : cases) {
     for (std::size_t chunk : kChunks) {
-      EXPECT_EQ(TypeIntoField(Decode(c.bytes, chunk)), Padded(c.typed))
+      EXPECT_EQ(TypeIntoField(Decode(KeyDecoder(), c.bytes, chunk)), Padded(c.typed))
           << c.name << ", reads of " << chunk;
     }
   }
@@ -233,7 +222,7 @@ TEST(HostileInput, InvalidUtf8TypesNothingStray) {
   };
   for (const auto& c : cases) {
     for (std::size_t chunk : kChunks) {
-      const Keys keys = Decode(c.bytes, chunk);
+      const Keys keys = Decode(KeyDecoder(), c.bytes, chunk);
       for (const std::string& k : keys)
         EXPECT_TRUE(k == KeyOf(key::kEnter) || (k.size() == 1 && k[0] != '\0'))
             << c.name << ": key of " << k.size() << " bytes";

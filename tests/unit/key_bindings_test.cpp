@@ -3,29 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "decode_keys.hpp"
 #include "vellumix/key_decoder.hpp"
 #include "vellumix/keys.hpp"
 
 namespace vellumix {
 namespace {
 
-using Keys = std::vector<std::string>;
+using decoding::DecodeBothWays;
+using decoding::Keys;
 constexpr int kLongAfter = 10000;  // past any wait of the decoder's
 
-// Decodes `bytes` arriving at once, then in single bytes; both must agree.
-Keys Decode(const std::vector<KeyBinding>& bindings, const std::string& bytes) {
-  Keys whole, bytewise;
-  KeyDecoder a(KeyDecoder::Charset::kUtf8, bindings);
-  a.Feed(bytes, 0, whole);
-  a.Idle(kLongAfter, whole);
-  KeyDecoder b(KeyDecoder::Charset::kUtf8, bindings);
-  for (const char c : bytes) b.Feed(std::string(1, c), 0, bytewise);
-  b.Idle(kLongAfter, bytewise);
-  EXPECT_EQ(whole, bytewise) << "fed a byte at a time";
-  EXPECT_FALSE(a.Pending());
-  return whole;
+// A decoder with `bindings`.
+KeyDecoder With(std::vector<KeyBinding> bindings) {
+  return KeyDecoder(KeyDecoder::Charset::kUtf8, std::move(bindings));
 }
 
 const std::string kF1 = ExtendedKey(scan::kF1);
@@ -41,17 +35,17 @@ TEST(KeyBindings, RenameWholeSequencesKnownOrNot) {
       {"\x1B[99~", kF1},       // an unknown sequence given a key
       {"\x1BOx", KeyOf('q')},  // SS3 x, keypad 8 in the built-in tables
   };
-  EXPECT_EQ(Decode(bindings,
-                   "\x1B\t"
-                   "a\x1B[24~\x1B[99~\x1BOx\x1B[A"),
+  EXPECT_EQ(DecodeBothWays(With(bindings),
+                           "\x1B\t"
+                           "a\x1B[24~\x1B[99~\x1BOx\x1B[A"),
             (Keys{kShiftTab, KeyOf('a'), kF2, kF1, KeyOf('q'), kUp}));
   // Without them, the built-in tables.
-  EXPECT_EQ(Decode({},
-                   "\x1B\t"
-                   "a\x1B[24~\x1B[99~\x1BOx"),
+  EXPECT_EQ(DecodeBothWays(With({}),
+                           "\x1B\t"
+                           "a\x1B[24~\x1B[99~\x1BOx"),
             (Keys{KeyOf('a'), ExtendedKey(scan::kF12), KeyOf('8')}));
   // Alt with a renamed sequence is the built-in Alt form, not the binding.
-  EXPECT_EQ(Decode(bindings, "\x1B\x1B[24~"), Keys{ExtendedKey(scan::kAltF12)});
+  EXPECT_EQ(DecodeBothWays(With(bindings), "\x1B\x1B[24~"), Keys{ExtendedKey(scan::kAltF12)});
 }
 
 TEST(KeyBindings, OnlyWholeSequencesStartingWithEscAreTaken) {
@@ -84,7 +78,8 @@ TEST(KeyBindings, OnlyWholeSequencesStartingWithEscAreTaken) {
        "\x1B[" + std::string(40, '1') + "~z",
        {KeyOf('z')}},
   };
-  for (const auto& c : cases) EXPECT_EQ(Decode({c.binding}, c.typed), c.expected) << c.name;
+  for (const auto& c : cases)
+    EXPECT_EQ(DecodeBothWays(With({c.binding}), c.typed), c.expected) << c.name;
 }
 
 TEST(KeyBindings, FirstOfTheSameBytesWinsAndTimingIsUnchanged) {
@@ -93,7 +88,7 @@ TEST(KeyBindings, FirstOfTheSameBytesWinsAndTimingIsUnchanged) {
       {"\x1B[23~", ExtendedKey(scan::kShiftF1)},
       {"\x1BOP", kF2},
   };
-  EXPECT_EQ(Decode(bindings, "\x1B[23~"), Keys{ExtendedKey(scan::kF11)});
+  EXPECT_EQ(DecodeBothWays(With(bindings), "\x1B[23~"), Keys{ExtendedKey(scan::kF11)});
   // A lone Esc and ESC O alone time out as always, though bindings start with them.
   KeyDecoder d(KeyDecoder::Charset::kUtf8, bindings);
   Keys keys;
@@ -103,8 +98,8 @@ TEST(KeyBindings, FirstOfTheSameBytesWinsAndTimingIsUnchanged) {
   EXPECT_TRUE(keys.empty());
   d.Idle(kLongAfter, keys);
   EXPECT_EQ(keys, Keys{KeyOf(key::kEsc)});
-  EXPECT_EQ(Decode(bindings, "\x1BO"), Keys{ExtendedKey(scan::kAltQ + 8)});
-  EXPECT_EQ(Decode(bindings, "\x1BOP"), Keys{kF2});
+  EXPECT_EQ(DecodeBothWays(With(bindings), "\x1BO"), Keys{ExtendedKey(scan::kAltQ + 8)});
+  EXPECT_EQ(DecodeBothWays(With(bindings), "\x1BOP"), Keys{kF2});
 }
 
 }  // namespace

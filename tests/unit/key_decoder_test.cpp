@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "decode_keys.hpp"
 #include "vellumix/cp437.hpp"
 #include "vellumix/keys.hpp"
 
@@ -19,30 +20,10 @@ namespace {
 
 constexpr int kTimeout = KeyDecoder::kEscTimeoutMs;
 constexpr int kSequenceTimeout = KeyDecoder::kSequenceTimeoutMs;
-// Long enough for whatever is held to be completed or dropped.
-constexpr int kAllTimeouts = KeyDecoder::kSequenceTimeoutMs;
 
-// One arrival: bytes `gap_ms` after the previous one; no bytes is a call of Idle.
-struct Step {
-  int gap_ms;
-  std::string bytes;
-};
-Step Now(std::string bytes) {
-  return {0, std::move(bytes)};
-}
-Step After(int gap_ms, std::string bytes) {
-  return {gap_ms, std::move(bytes)};
-}
-Step Wait(int gap_ms) {
-  return {gap_ms, std::string()};
-}
-
-using Keys = std::vector<std::string>;
+using namespace decoding;
 
 // Readable expected keys.
-std::string Ext(std::uint8_t scan_code) {
-  return ExtendedKey(scan_code);
-}
 std::string Ch(char c) {
   return KeyOf(static_cast<std::uint8_t>(c));
 }
@@ -54,21 +35,6 @@ const std::string kEscKey = KeyOf(key::kEsc);
 const std::string kBackspaceKey = KeyOf(key::kBackspace);
 const std::string kUpKey = ExtendedKey(scan::kUp);
 const std::string kLeftKey = ExtendedKey(scan::kLeft);
-std::string Fn(int n) {  // F1..F12
-  return ExtendedKey(static_cast<std::uint8_t>(n <= 10 ? scan::kF1 + n - 1 : scan::kF11 + n - 11));
-}
-std::string ShiftFn(int n) {
-  return ExtendedKey(
-      static_cast<std::uint8_t>(n <= 10 ? scan::kShiftF1 + n - 1 : scan::kShiftF11 + n - 11));
-}
-std::string CtrlFn(int n) {
-  return ExtendedKey(
-      static_cast<std::uint8_t>(n <= 10 ? scan::kCtrlF1 + n - 1 : scan::kCtrlF11 + n - 11));
-}
-std::string AltFn(int n) {
-  return ExtendedKey(
-      static_cast<std::uint8_t>(n <= 10 ? scan::kAltF1 + n - 1 : scan::kAltF11 + n - 11));
-}
 // The UTF-8 bytes of a code point, and the key of its code page 437 code.
 std::string Utf8(char32_t cp) {
   std::string s;
@@ -85,32 +51,12 @@ struct Case {
   Keys expected;
 };
 
-// Runs the steps, then lets the timeout pass so that whatever is held is completed.
-Keys Decode(const std::vector<Step>& steps, bool bytewise,
-            KeyDecoder::Charset charset = KeyDecoder::Charset::kUtf8) {
-  KeyDecoder d(charset);
-  Keys keys;
-  for (const Step& s : steps) {
-    if (s.bytes.empty()) {
-      d.Idle(s.gap_ms, keys);
-    } else if (!bytewise) {
-      d.Feed(s.bytes, s.gap_ms, keys);
-    } else {
-      for (std::size_t i = 0; i < s.bytes.size(); ++i)
-        d.Feed(s.bytes.substr(i, 1), i == 0 ? s.gap_ms : 0, keys);
-    }
-  }
-  d.Idle(kAllTimeouts, keys);
-  EXPECT_FALSE(d.Pending());
-  return keys;
-}
-
 void Check(const std::vector<Case>& cases,
            KeyDecoder::Charset charset = KeyDecoder::Charset::kUtf8) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(Decode(c.steps, false, charset), c.expected);
-    EXPECT_EQ(Decode(c.steps, true, charset), c.expected) << "fed a byte at a time";
+    EXPECT_EQ(Decode(KeyDecoder(charset), c.steps), c.expected);
+    EXPECT_EQ(Decode(KeyDecoder(charset), c.steps, 1), c.expected) << "fed a byte at a time";
   }
 }
 

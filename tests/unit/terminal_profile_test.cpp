@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "decode_keys.hpp"
 #include "vellumix/key_decoder.hpp"
 #include "vellumix/keys.hpp"
 #include "vellumix/terminfo.hpp"
@@ -17,32 +18,11 @@ namespace vellumix {
 namespace {
 
 namespace str = terminfo::str;
-using Keys = std::vector<std::string>;
-
-std::string Ext(std::uint8_t code) {
-  return ExtendedKey(code);
-}
-std::string Fn(int n) {
-  return Ext(static_cast<std::uint8_t>(n <= 10 ? scan::kF1 + n - 1 : scan::kF11 + n - 11));
-}
-std::string ShiftFn(int n) {
-  return Ext(
-      static_cast<std::uint8_t>(n <= 10 ? scan::kShiftF1 + n - 1 : scan::kShiftF11 + n - 11));
-}
-std::string CtrlFn(int n) {
-  return Ext(static_cast<std::uint8_t>(n <= 10 ? scan::kCtrlF1 + n - 1 : scan::kCtrlF11 + n - 11));
-}
-std::string AltFn(int n) {
-  return Ext(static_cast<std::uint8_t>(n <= 10 ? scan::kAltF1 + n - 1 : scan::kAltF11 + n - 11));
-}
-
-Keys Decode(const KeyDecoder& prototype, const std::string& bytes) {
-  KeyDecoder d = prototype;
-  Keys keys;
-  d.Feed(bytes, 0, keys);
-  d.Idle(10000, keys);
-  return keys;
-}
+using decoding::Decode;
+using decoding::Ext;
+using decoding::Fn;
+using decoding::Keys;
+using decoding::ShiftFn;
 
 // --- The profile's other parts, from entries made here ---
 
@@ -70,7 +50,6 @@ TEST(TerminalProfile, KeypadCursorAndErase) {
   EXPECT_EQ(p.keypad_transmit, "");
   EXPECT_FALSE(p.cursor_addressing);
   EXPECT_FALSE(p.back_color_erase);
-  EXPECT_EQ(p.colors, std::nullopt);
   EXPECT_EQ(p.bright_colors, std::nullopt);
 }
 
@@ -102,7 +81,6 @@ TEST(TerminalProfile, BrightColoursWhereTheEntryIsSure) {
     e.numbers[terminfo::num::kMaxColors] = c.colors;
     const TerminalProfile p = ProfileOf(e);
     EXPECT_EQ(p.bright_colors, c.bright) << c.name;
-    EXPECT_EQ(p.colors, c.colors) << c.name;
   }
 }
 
@@ -184,6 +162,30 @@ constexpr EditingRow kEditingRows[] = {
      scan::kAltDelete},
 };
 
+// The PC scan code of each function key kf1, kf2... an entry may name, in the two numberings,
+// written out here rather than worked out, so that a misreading of a numbering cannot be shared
+// by the code and its test.
+//
+// xterm's: F1 to F12 (59 to 68, 133, 134), then the same twelve with Shift (84 to 93, 135, 136),
+// Ctrl (94 to 103, 137, 138), Ctrl-Shift, which is Ctrl, Alt (104 to 113, 139, 140), and Alt-Shift,
+// which is Alt, up to kf63.
+const std::vector<std::uint8_t> kXtermFunctionKeys = {
+    59,  60,  61,  62,  63,  64,  65,  66,  67,  68,  133, 134,  // kf1-kf12: F1-F12
+    84,  85,  86,  87,  88,  89,  90,  91,  92,  93,  135, 136,  // kf13-kf24: Shift
+    94,  95,  96,  97,  98,  99,  100, 101, 102, 103, 137, 138,  // kf25-kf36: Ctrl
+    94,  95,  96,  97,  98,  99,  100, 101, 102, 103, 137, 138,  // kf37-kf48: Ctrl-Shift
+    104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 139, 140,  // kf49-kf60: Alt
+    104, 105, 106,                                               // kf61-kf63: Alt-Shift F1-F3
+};
+// A VT220's: F1 to F10, then kf11 F11 (or Shift-F1, the same bytes: neither is an editor key),
+// kf12 Shift-F2 (or F12: Shift-F2 is the editor's), kf13 to kf20 Shift-F3 to Shift-F10; past
+// kf20 nothing.
+const std::vector<std::uint8_t> kVt220FunctionKeys = {
+    59,  60, 61, 62, 63, 64, 65, 66, 67, 68,  // kf1-kf10: F1-F10
+    133, 85,                                  // kf11: F11; kf12: Shift-F2
+    86,  87, 88, 89, 90, 91, 92, 93,          // kf13-kf20: Shift-F3 to Shift-F10
+};
+
 // Every capability that is a PC key, with the key it must decode to.
 std::vector<ExpectedKey> ExpectedKeys(Numbering numbering) {
   std::vector<ExpectedKey> out;
@@ -196,22 +198,11 @@ std::vector<ExpectedKey> ExpectedKeys(Numbering numbering) {
       out.push_back({{std::string(r.stem) + std::to_string(3 + i)}, Ext(by_suffix[i])});
   }
   out.push_back({{"kcbt", str::kKeyBackTab}, Ext(scan::kShiftTab)});
-  const auto kf = [](int n) { return Cap{"kf" + std::to_string(n), str::KeyF(n)}; };
-  for (int n = 1; n <= 10; ++n) out.push_back({kf(n), Fn(n)});
-  if (numbering == Numbering::kVt220) {
-    out.push_back({kf(11), Fn(11)});      // also Shift-F1: neither is an editor key
-    out.push_back({kf(12), ShiftFn(2)});  // also F12: Shift-F2 is the editor's
-    for (int n = 13; n <= 20; ++n) out.push_back({kf(n), ShiftFn(n - 10)});
-  } else {
-    out.push_back({kf(11), Fn(11)});
-    out.push_back({kf(12), Fn(12)});
-    for (int n = 1; n <= 12; ++n) {
-      out.push_back({kf(12 + n), ShiftFn(n)});
-      out.push_back({kf(24 + n), CtrlFn(n)});
-      out.push_back({kf(36 + n), CtrlFn(n)});  // Ctrl-Shift
-      out.push_back({kf(48 + n), AltFn(n)});
-      if (60 + n <= 63) out.push_back({kf(60 + n), AltFn(n)});  // Alt-Shift
-    }
+  const std::vector<std::uint8_t>& codes =
+      numbering == Numbering::kVt220 ? kVt220FunctionKeys : kXtermFunctionKeys;
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    const int n = static_cast<int>(i) + 1;
+    out.push_back({{"kf" + std::to_string(n), str::KeyF(n)}, Ext(codes[i])});
   }
   return out;
 }

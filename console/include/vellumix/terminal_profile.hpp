@@ -21,8 +21,6 @@ struct TerminalProfile {
   std::vector<KeyBinding> keys;
   // cup: the terminal can move its cursor to any row and column.
   bool cursor_addressing = false;
-  // colors: how many colours the entry says the terminal has.
-  std::optional<int> colors;
   // Whether bright foregrounds (8 to 15) are bright colours (true) or bold (false), where the
   // entry is sure: it has 16 colours or more, and its setaf for bright red sends SGR 91 (or a
   // 256-colour palette index) or sends bold. Empty where it does not say.

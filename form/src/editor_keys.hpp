@@ -1,0 +1,13 @@
+// The keys the field editor answers to, by the names the README's table of keys gives them:
+// private to the form library and its tests, which hold the two against each other.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+namespace vellumix {
+
+// The name of every row of the editor's table of keys, in the table's order.
+std::vector<std::string_view> EditorKeyNames();
+
+}  // namespace vellumix
