@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # vellumix-form as shell scripts use it, in tmux panes: the values captured with $(...), written
 # to a file, read with --null; every exit status; standard input from /dev/null; no terminal at
-# all; and a usage error, which must leave the terminal exactly as it was.
+# all; a usage error, which must leave the terminal exactly as it was; and the README's example
+# script.
 #
 #   tests/e2e/form_command_e2e.sh PROGRAM
 #
@@ -18,6 +19,7 @@ set -uo pipefail
 source "$(dirname "$0")/tmux_lib.sh"
 
 PROGRAM=$(realpath "$1")
+README="$(dirname "$0")/../../README.md"
 tmux_work form-command
 cat >"$WORK/tmux.conf" <<'EOF'
 set -g default-terminal "tmux-256color"
@@ -56,15 +58,21 @@ exec sleep 60
 EOF
 chmod +x "$WORK/pane.sh"
 
-# start CASE MODE ARGS...: the command with ARGS in a pane of its own, everything the pane is
-# sent recorded in $WORK/CASE/wire.
-start() {
+# start_command CASE MODE COMMAND...: COMMAND in a pane of its own, everything the pane is sent
+# recorded in $WORK/CASE/wire.
+start_command() {
   local name=$1 mode=$2 dir="$WORK/$1"
   shift 2
   mkdir -p "$dir"
-  tm new-session -d -s "$name" -x 80 -y 25 "$WORK/pane.sh" "$mode" "$dir" "$PROGRAM" "$@"
+  tm new-session -d -s "$name" -x 80 -y 25 "$WORK/pane.sh" "$mode" "$dir" "$@"
   tm pipe-pane -t "$name" "cat >>'$dir/wire'"
   touch "$dir/go"
+}
+# start CASE MODE ARGS...: the command under test with ARGS.
+start() {
+  local name=$1 mode=$2
+  shift 2
+  start_command "$name" "$mode" "$PROGRAM" "$@"
 }
 
 # form_shown CASE TEXT: waits for the form; keys sent from then on reach it.
@@ -139,6 +147,21 @@ if form_shown captured "Größe :Größe     :"; then
   finish captured 0
   expect_out captured 'Größe\nZo Dorvane\n42'
   cleared captured
+fi
+
+# --- The README's script, as it stands there, with the command on its PATH ---
+mkdir -p "$WORK/bin"
+ln -s "$PROGRAM" "$WORK/bin/vellumix-form"
+awk '/^### A form from the shell/ { section = 1 } section && /^```sh$/ { copying = 1; next }
+     copying && /^```$/ { exit } copying { print }' "$README" >"$WORK/readme.sh"
+# shellcheck disable=SC2016  # the text of the script, not an expansion
+grep -qF 'answers=$(vellumix-form' "$WORK/readme.sh" || fail "readme: no script found in $README"
+start_command readme file env PATH="$WORK/bin:$PATH" sh "$WORK/readme.sh"
+if form_shown readme "Postcode:        :"; then
+  press readme "=Dorvane & Daughters" Enter "=12 Rue du Port" Enter "=saint-etienne" Enter \
+    "=42000" Enter Enter
+  finish readme 0
+  expect_out readme 'saved: Dorvane & Daughters, 12 Rue du Port, 42000 SAINT-ETIENNE, credit 500\n'
 fi
 
 # --- Each ending of the read, and its exit status; the values are printed however it ended ---
