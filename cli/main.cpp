@@ -18,6 +18,8 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 #else
 #include <fcntl.h>
 #include <unistd.h>
@@ -69,6 +71,30 @@ void ClearTerminal() {
 }
 #endif
 
+// The arguments after the command's name, as UTF-8. On Windows argv holds them in the ANSI code
+// page, which cannot hold every character; the wide command line holds them all.
+#ifdef _WIN32
+std::vector<std::string> Arguments(int, char**) {
+  std::vector<std::string> args;
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return args;
+  for (int i = 1; i < count; ++i) {
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+    std::string arg(static_cast<std::size_t>(bytes > 0 ? bytes : 1), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, arg.data(), bytes, nullptr, nullptr);
+    arg.pop_back();  // the terminating NUL
+    args.push_back(std::move(arg));
+  }
+  LocalFree(wide);
+  return args;
+}
+#else
+std::vector<std::string> Arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+#endif
+
 // Writes all of `text` to standard output; false when it cannot.
 bool Print(const std::string& text) {
   return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
@@ -82,7 +108,8 @@ int main(int argc, char** argv) {
   // The values go out byte for byte: no CR before each line feed, NULs as they are.
   _setmode(_fileno(stdout), _O_BINARY);
 #endif
-  const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const std::vector<std::string> words = Arguments(argc, argv);
+  const std::vector<std::string_view> args(words.begin(), words.end());
   const ParseResult parsed = ParseArgs(args);
   switch (parsed.action) {
     case ParseResult::Action::kHelp:
