@@ -108,6 +108,7 @@ int main(int argc, char** argv) {
   // The values go out byte for byte: no CR before each line feed, NULs as they are.
   _setmode(_fileno(stdout), _O_BINARY);
 #endif
+  const std::string name(kCommandName);
   const std::vector<std::string> words = Arguments(argc, argv);
   const std::vector<std::string_view> args(words.begin(), words.end());
   const ParseResult parsed = ParseArgs(args);
@@ -115,12 +116,10 @@ int main(int argc, char** argv) {
     case ParseResult::Action::kHelp:
       return Print(HelpText()) ? 0 : kExitNoTerminal;
     case ParseResult::Action::kVersion:
-      return Print(std::string(kCommandName) + " " + std::string(vellumix::kVersion) + "\n")
-                 ? 0
-                 : kExitNoTerminal;
+      return Print(name + " " + std::string(vellumix::kVersion) + "\n") ? 0 : kExitNoTerminal;
     case ParseResult::Action::kUsageError:
-      std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kCommandName.data(),
-                   parsed.error.c_str(), kCommandName.data());
+      std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", name.c_str(),
+                   parsed.error.c_str(), name.c_str());
       return kExitUsage;
     case ParseResult::Action::kRun:
       break;
@@ -133,8 +132,7 @@ int main(int argc, char** argv) {
     return kExitNoTerminal;
   ClearTerminal();
   if (!Print(ValuesOutput(parsed.form, outcome))) {
-    std::fprintf(stderr, "%s: cannot write the values: %s\n", kCommandName.data(),
-                 std::strerror(errno));
+    std::fprintf(stderr, "%s: cannot write the values: %s\n", name.c_str(), std::strerror(errno));
     return kExitNoTerminal;
   }
   return outcome.status;
