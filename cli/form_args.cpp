@@ -202,7 +202,6 @@ struct RawField {
   bool placed = false;  // --at given
   int row = 0;
   int col = 0;
-  std::string_view at_arg;
 };
 
 // "--field 'Name' (field 2)": how messages name a field.
@@ -325,7 +324,6 @@ class Parser {
         f->placed = true;
         f->row = row;
         f->col = col;
-        f->at_arg = arg;
         break;
       }
       case Id::kTitle: {

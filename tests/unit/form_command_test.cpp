@@ -14,6 +14,7 @@
 #include "form_args.hpp"
 #include "key_script.hpp"
 #include "vellumix/cp437.hpp"
+#include "vellumix/version.hpp"
 #include "vellumix/virtual_console.hpp"
 
 namespace vellumix::cli {
@@ -257,13 +258,17 @@ TEST(FormCommandArgs, TakesEveryOptionsArgument) {
   EXPECT_EQ(Parse({"--field", "A", "--value", "-5"}).form.fields.at(0).value.substr(0, 2), "-5");
 }
 
-// The manual names every option the command knows.
+// The manual and --help name every option the command knows.
 TEST(FormCommandArgs, TheManualPageNamesEveryOption) {
 #ifdef VELLUMIX_FORM_MANUAL
   std::ifstream in(VELLUMIX_FORM_MANUAL);
   ASSERT_TRUE(in) << VELLUMIX_FORM_MANUAL;
   std::stringstream text;
   text << in.rdbuf();
+  // Its header names the version the command reports, to the minor release.
+  const std::string version =
+      "\"vellumix " + std::to_string(kVersionMajor) + "." + std::to_string(kVersionMinor) + "\"";
+  EXPECT_NE(text.str().find(version), std::string::npos) << "the manual is not of " << version;
   const std::string help = HelpText();
   for (std::string_view name : OptionNames()) {
     std::string roff = "\\-\\-";
