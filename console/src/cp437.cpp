@@ -294,22 +294,46 @@ int UnicodeToCp437(char32_t cp) {
   return -1;
 }
 
+namespace {
+
+// One piece of UTF-8 text as Utf8ToCp437 takes it: `length` bytes and the byte they become, or -1
+// where the substitute goes.
+struct Piece {
+  utf8::Decoded decoded;
+  int code = -1;
+};
+
+Piece NextPiece(std::string_view utf8) {
+  Piece p{utf8::DecodeOne(utf8)};
+  if (p.decoded.step != utf8::Step::kChar) return p;
+  const char32_t cp = p.decoded.cp;
+  p.code = cp < kFirstPrintable || cp == kAsciiDelete ? static_cast<int>(cp) : UnicodeToCp437(cp);
+  return p;
+}
+
+}  // namespace
+
 std::string Utf8ToCp437(std::string_view utf8, char substitute) {
   std::string out;
   out.reserve(utf8.size());
   for (std::size_t at = 0; at < utf8.size();) {
-    const utf8::Decoded d = utf8::DecodeOne(utf8.substr(at));
-    at += d.length;
-    if (d.step != utf8::Step::kChar) {
-      out += substitute;
-    } else if (d.cp < kFirstPrintable || d.cp == kAsciiDelete) {
-      out += static_cast<char>(d.cp);
-    } else {
-      const int code = UnicodeToCp437(d.cp);
-      out += code < 0 ? substitute : static_cast<char>(code);
-    }
+    const Piece p = NextPiece(utf8.substr(at));
+    at += p.decoded.length;
+    out += p.code < 0 ? substitute : static_cast<char>(p.code);
   }
   return out;
+}
+
+std::optional<Cp437Misfit> FindCp437Misfit(std::string_view utf8) {
+  for (std::size_t at = 0; at < utf8.size();) {
+    const Piece p = NextPiece(utf8.substr(at));
+    if (p.code < 0) {
+      const bool ill_formed = p.decoded.step != utf8::Step::kChar;
+      return Cp437Misfit{at, p.decoded.length, ill_formed, ill_formed ? 0 : p.decoded.cp};
+    }
+    at += p.decoded.length;
+  }
+  return std::nullopt;
 }
 
 std::string Cp437ToUtf8(std::string_view cp437) {

@@ -26,6 +26,18 @@ cmp -s "$source_dir/LICENSE" "$prefix/share/doc/vellumix/LICENSE" || {
   echo "the licence is not installed as share/doc/vellumix/LICENSE" >&2
   exit 1
 }
+# The command for shell scripts, where the build made it for installing, is installed with its
+# manual page, and runs from where it is.
+if grep -q '^VELLUMIX_BUILD_CLI:BOOL=ON$' "$build_dir/CMakeCache.txt"; then
+  cmp -s "$source_dir/cli/vellumix-form.1" "$prefix/share/man/man1/vellumix-form.1" || {
+    echo "the manual page is not installed as share/man/man1/vellumix-form.1" >&2
+    exit 1
+  }
+  "$prefix/bin/vellumix-form" --version | grep -qx "vellumix-form [0-9.]*" || {
+    echo "bin/vellumix-form is not installed, or does not run" >&2
+    exit 1
+  }
+fi
 # The installed files name no path of the build or the source tree: the tree can be moved.
 if grep -rlI -e "$source_dir" -e "$build_dir" "$prefix"; then
   echo "installed files above name the build or source tree" >&2

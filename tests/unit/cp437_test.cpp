@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -51,6 +52,35 @@ TEST(Utf8ToCp437, OneBytePerCharacterWithTheRuleForWhatCodePage437Lacks) {
 TEST(Utf8ToCp437, TheSubstituteCanBeChosen) {
   EXPECT_EQ(Utf8ToCp437("€ und ł\xC3", ' '), "  und   ");
   EXPECT_EQ(Utf8ToCp437("€", '\xFE'), "\xFE");  // the small square
+}
+
+// The first piece Utf8ToCp437 would substitute, found where it is, so that a program can name it.
+TEST(FindCp437Misfit, FindsTheFirstPieceThatWouldBeSubstituted) {
+  const struct {
+    std::string_view utf8;
+    std::size_t offset;
+    std::size_t length;
+    bool ill_formed;
+    char32_t cp;
+  } cases[] = {
+      {"Preis: 5€ (ł)", 8, 3, false, U'€'},  // the first of two, after an ASCII run
+      {"Größe ł", 8, 2, false, U'ł'},        // ö and ß are in the code page: past them
+      {"a😀", 1, 4, false, U'😀'},
+      {"ab\x80", 2, 1, true, 0},        // a stray continuation byte
+      {"x\xE2\x94", 1, 2, true, 0},     // cut short at the end: both bytes
+      {"\xED\xA0\x80", 0, 1, true, 0},  // a surrogate: its lead byte begins nothing valid
+  };
+  for (const auto& c : cases) {
+    const std::optional<Cp437Misfit> m = FindCp437Misfit(c.utf8);
+    ASSERT_TRUE(m.has_value()) << c.utf8;
+    EXPECT_EQ(m->offset, c.offset) << c.utf8;
+    EXPECT_EQ(m->length, c.length) << c.utf8;
+    EXPECT_EQ(m->ill_formed, c.ill_formed) << c.utf8;
+    EXPECT_EQ(m->cp, c.cp) << c.utf8;
+  }
+  // Text that converts whole, controls included (they stay themselves), has none.
+  for (std::string_view fine : {"", "Größe", "│☺⌂\u00A0", "tab\there"})
+    EXPECT_FALSE(FindCp437Misfit(fine).has_value()) << fine;
 }
 
 TEST(Cp437ToUtf8, GivesWhatTheScreenShows) {

@@ -1,7 +1,9 @@
 // Code page 437, the PC screen's character set, and its translation for terminals.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +34,18 @@ inline constexpr char kCp437Substitute = '?';
 //     continuation byte, a sequence cut short, an overlong form or a surrogate: as much of it as
 //     could have begun a character), becomes `substitute`, one byte.
 std::string Utf8ToCp437(std::string_view utf8, char substitute = kCp437Substitute);
+
+// The first piece of UTF-8 text that Utf8ToCp437 would put its substitute for: a character that
+// code page 437 lacks, or an ill-formed piece of UTF-8. For a program that refuses such text
+// rather than show a "?" for it, and names what it refused. ASCII controls are not among them
+// (Utf8ToCp437 keeps them as they are).
+struct Cp437Misfit {
+  std::size_t offset = 0;   // where its bytes begin in the text
+  std::size_t length = 1;   // how many bytes it takes, at least 1
+  bool ill_formed = false;  // true: not a character at all; false: `cp` is the character
+  char32_t cp = 0;
+};
+std::optional<Cp437Misfit> FindCp437Misfit(std::string_view utf8);
 
 // Code page 437 bytes as the UTF-8 text of what the screen shows for them: every byte becomes its
 // glyph (Cp437ToUnicode), so 0 becomes a space and 1 to 31 and 127 the PC's symbols. Utf8ToCp437

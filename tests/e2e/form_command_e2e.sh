@@ -1,0 +1,247 @@
+#!/usr/bin/env bash
+# vellumix-form as shell scripts use it, in tmux panes: the values captured with $(...), written
+# to a file, read with --null; every exit status; standard input from /dev/null; no terminal at
+# all; a usage error, which must leave the terminal exactly as it was; and the README's example
+# script.
+#
+#   tests/e2e/form_command_e2e.sh PROGRAM
+#
+# Each case runs PROGRAM from a small script in a pane of its own, 80 x 25, TERM=tmux-256color:
+# the script records the terminal's modes (stty -a) before and after, keeps the exit status, the
+# values and standard error in files, and then prints 'PROMPT$ ' as the next thing a script would
+# print. tmux records every byte the pane's programs write (pipe-pane). Every wait is bounded;
+# the tmux server (on a socket of its own) is killed on the way out.
+# Exit status: 0 passed, 1 failed, 77 tmux is not installed (ctest: skipped).
+set -uo pipefail
+
+[ $# -eq 1 ] || { echo "usage: $0 PROGRAM" >&2; exit 2; }
+# shellcheck source=tmux_lib.sh
+source "$(dirname "$0")/tmux_lib.sh"
+
+PROGRAM=$(realpath "$1")
+README="$(dirname "$0")/../../README.md"
+tmux_work form-command
+cat >"$WORK/tmux.conf" <<'EOF'
+set -g default-terminal "tmux-256color"
+set -g status off
+EOF
+# The server started once, here: sessions created side by side on a socket with no server yet
+# would each try to start one.
+tm new-session -d -s idle -x 80 -y 25 "exec sleep 600"
+
+# pane.sh MODE DIR PROGRAM ARGS...: waits for DIR/go, then runs the command as MODE says:
+#   capture   out=$(PROGRAM ARGS...), then "$out" written to DIR/out
+#   file      PROGRAM ARGS... >DIR/out
+#   devnull   out=$(PROGRAM ARGS... </dev/null)
+#   nosession PROGRAM ARGS... in a session of its own, with no controlling terminal
+#   dumb      out=$(PROGRAM ARGS...) under TERM=dumb
+# Standard error goes to DIR/err, the status to DIR/status (written last), the modes to
+# DIR/before and DIR/after.
+cat >"$WORK/pane.sh" <<'EOF'
+#!/bin/bash
+mode=$1 dir=$2
+shift 2
+until [ -e "$dir/go" ]; do sleep 0.02; done
+stty -a >"$dir/before"
+case $mode in
+  capture) out=$("$@" 2>"$dir/err"); status=$?; printf '%s' "$out" >"$dir/out" ;;
+  file) "$@" >"$dir/out" 2>"$dir/err"; status=$? ;;
+  devnull) out=$("$@" </dev/null 2>"$dir/err"); status=$?; printf '%s' "$out" >"$dir/out" ;;
+  nosession) setsid -w "$@" </dev/null >"$dir/out" 2>"$dir/err"; status=$? ;;
+  dumb) out=$(TERM=dumb "$@" 2>"$dir/err"); status=$?; printf '%s' "$out" >"$dir/out" ;;
+esac
+stty -a >"$dir/after"
+echo "$status" >"$dir/status.tmp"
+mv "$dir/status.tmp" "$dir/status"
+printf 'PROMPT$ '
+exec sleep 60
+EOF
+chmod +x "$WORK/pane.sh"
+
+# start_command CASE MODE COMMAND...: COMMAND in a pane of its own, everything the pane is sent
+# recorded in $WORK/CASE/wire.
+start_command() {
+  local name=$1 mode=$2 dir="$WORK/$1"
+  shift 2
+  mkdir -p "$dir"
+  tm new-session -d -s "$name" -x 80 -y 25 "$WORK/pane.sh" "$mode" "$dir" "$@"
+  tm pipe-pane -t "$name" "cat >>'$dir/wire'"
+  touch "$dir/go"
+}
+# start CASE MODE ARGS...: the command under test with ARGS.
+start() {
+  local name=$1 mode=$2
+  shift 2
+  start_command "$name" "$mode" "$PROGRAM" "$@"
+}
+
+# form_shown CASE TEXT: waits for the form; keys sent from then on reach it.
+form_shown() {
+  until_ok 20 shows "$1" "$2" || {
+    fail "$1: the form did not show ('$2' not on the pane): $(screen_of "$1")"
+    return 1
+  }
+}
+
+# press CASE TOKEN...: one send-keys per token; "=text" is typed literally, anything else is a
+# tmux key name.
+press() {
+  local name=$1 t
+  shift
+  for t in "$@"; do
+    if [ "${t:0:1}" = "=" ]; then
+      tm send-keys -t "$name" -l -- "${t:1}"
+    else
+      tm send-keys -t "$name" "$t"
+    fi
+  done
+}
+
+# finish CASE WANT: waits for the command to end and checks its exit status and that the
+# terminal's modes came back as they were.
+finish() {
+  local name=$1 want=$2 dir="$WORK/$1"
+  if ! until_ok 20 test -s "$dir/status"; then
+    fail "$name: the command did not end: $(screen_of "$name")"
+    return 1
+  fi
+  local got
+  got=$(cat "$dir/status")
+  [ "$got" = "$want" ] || fail "$name: exit status $got, want $want; stderr: $(cat "$dir/err")"
+  cmp -s "$dir/before" "$dir/after" ||
+    fail "$name: the terminal's modes changed: $(diff "$dir/before" "$dir/after" | tr '\n' ' ')"
+  until_ok 20 shows "$name" 'PROMPT$' || fail "$name: no prompt after the command"
+}
+
+# expect_out CASE FORMAT [ARG...]: the values the script got are the bytes printf makes of FORMAT
+# and ARGs (so \n and \0 may stand in it).
+expect_out() {
+  local name=$1 format=$2 want
+  shift 2
+  want=$(mktemp "$WORK/want.XXXX")
+  # shellcheck disable=SC2059  # the expected bytes are written as a format on purpose
+  printf "$format" "$@" >"$want"
+  cmp -s "$want" "$WORK/$name/out" ||
+    fail "$name: standard output $(od -c "$WORK/$name/out" | head -5 | tr -s ' \n' ' '), want $(od -c "$want" | head -5 | tr -s ' \n' ' ')"
+}
+
+# cleared CASE: the form was cleared away: the next thing the script printed is at the top of
+# an otherwise blank screen.
+cleared() {
+  local screen
+  screen=$(screen_of "$1" | sed '/^$/d')
+  [ "$screen" = 'PROMPT$' ] || fail "$1: the screen after the command is not blank but: $screen"
+  [ "$(tm display -p -t "$1" '#{cursor_y}')" = 0 ] || fail "$1: the prompt is not on the top row"
+}
+
+# --- The values captured with $(...), UTF-8 through and through ---
+start captured capture --title "Kunde" --field "Größe" --value "Größe" --width 10 \
+  --field "Name" --width 20 --field "Nummer" --picture 9 --width 5 --value 7
+if form_shown captured "Größe :Größe     :"; then
+  shows captured "  Kunde" || fail "captured: no title on row 1: $(screen_of captured)"
+  # The prompts of the run padded to the longest, the values lined up in column 11.
+  shows captured "  Name  :                    :" || fail "captured: the Name field is not lined up"
+  shows captured "  Nummer:7    :" || fail "captured: the Nummer field is not lined up"
+  # ë is not among the keys a field accepts (printable ASCII): it is not typed in.
+  press captured Enter "=Zoë Dorvane" Enter "=42" Enter
+  finish captured 0
+  expect_out captured 'Größe\nZo Dorvane\n42'
+  cleared captured
+fi
+
+# --- The README's script, as it stands there, with the command on its PATH ---
+mkdir -p "$WORK/bin"
+ln -s "$PROGRAM" "$WORK/bin/vellumix-form"
+awk '/^### A form from the shell/ { section = 1 } section && /^```sh$/ { copying = 1; next }
+     copying && /^```$/ { exit } copying { print }' "$README" >"$WORK/readme.sh"
+# shellcheck disable=SC2016  # the text of the script, not an expansion
+grep -qF 'answers=$(vellumix-form' "$WORK/readme.sh" || fail "readme: no script found in $README"
+start_command readme file env PATH="$WORK/bin:$PATH" sh "$WORK/readme.sh"
+if form_shown readme "Postcode:        :"; then
+  press readme "=Dorvane & Daughters" Enter "=12 Rue du Port" Enter "=saint-etienne" Enter \
+    "=42000" Enter Enter
+  finish readme 0
+  expect_out readme 'saved: Dorvane & Daughters, 12 Rue du Port, 42000 SAINT-ETIENNE, credit 500\n'
+fi
+
+# --- Each ending of the read, and its exit status; the values are printed however it ended ---
+# ending CASE STATUS VALUES TOKEN...: a form of two fields read to its end by the keys.
+ending() {
+  local name=$1 status=$2 values=$3
+  shift 3
+  start "$name" capture --field A --value one --width 5 --field B --value two --width 5 \
+    --print-readkey
+  form_shown "$name" "B:two  :" || return
+  press "$name" "$@"
+  finish "$name" "$status"
+  expect_out "$name" "$values"
+}
+ending enter_enter 0 'one\ntwo\n16' Enter Enter
+ending down_down 0 'one\ntwo\n5' Down Down
+ending typed_past_end 0 'one\nxyzuv\n271' Down "=xyzuv"
+ending pgdn 0 'x\ntwo\n263' "=x" C-y NPage
+ending ctrl_end 0 'one\ntwo\n14' C-End
+ending esc 1 'oxe\ntwo\n268' "=ox" Enter "=lost" Escape
+ending pgup 3 'one\ntwo\n6' Down PPage
+ending up_off_the_first 3 'one\ntwo\n4' Up
+ending backspace_off_the_first 3 'one\ntwo\n0' BSpace
+
+# --- --null and --print-readkey, read back with read -d '' ---
+start null file --null --print-readkey --field "Größe" --value "1 2" --width 5 --field "Leer" \
+  --field "Zahl" --picture 9 --width 4
+if form_shown null "Größe:1 2  :"; then
+  press null Enter Enter "=7" Enter
+  finish null 0
+  expect_out null '%s\0%s\0%s\0%s\0' "1 2" "" 7 272
+  # NUL-separated, so a value may hold anything; read -d '' takes them one by one.
+  values=()
+  while IFS= read -r -d '' v; do values+=("$v"); done <"$WORK/null/out"
+  if [ "${#values[@]}" != 4 ] || [ "${values[0]}" != "1 2" ] || [ "${values[1]}" != "" ] ||
+    [ "${values[2]}" != 7 ] || [ "${values[3]}" != 272 ]; then
+    fail "null: read -d '' gave ${#values[@]} values: ${values[*]}"
+  fi
+fi
+
+# --- Standard input from /dev/null: the keys still come from the terminal ---
+start devnull devnull --field "Stadt" --picture '!' --width 8
+if form_shown devnull "Stadt:        :"; then
+  press devnull "=köln" Enter
+  finish devnull 0
+  expect_out devnull 'KLN'
+fi
+
+# --- No terminal to show the form on: status 4, said on stderr, nothing on stdout ---
+start nosession nosession --field A
+finish nosession 4
+[ -s "$WORK/nosession/out" ] && fail "nosession: something on standard output"
+grep -q '^vellumix-form: .*terminal' "$WORK/nosession/err" ||
+  fail "nosession: no message naming the command: $(cat "$WORK/nosession/err")"
+start dumb dumb --field A
+finish dumb 4
+grep -q '^vellumix-form: TERM=dumb' "$WORK/dumb/err" ||
+  fail "dumb: no message about the terminal: $(cat "$WORK/dumb/err")"
+
+# --- A usage error: status 2, the message on stderr, and the terminal untouched: no mode
+# changed (finish) and not one byte written to it before the script's own prompt ---
+usage_error() {
+  local name=$1 want=$2
+  shift 2
+  start "$name" file "$@"
+  finish "$name" 2
+  grep -qF -- "vellumix-form: $want" "$WORK/$name/err" ||
+    fail "$name: the message does not name '$want': $(cat "$WORK/$name/err")"
+  [ -s "$WORK/$name/out" ] && fail "$name: something on standard output"
+  until_ok 10 grep -qF 'PROMPT$' "$WORK/$name/wire"
+  local wire
+  wire=$(od -c "$WORK/$name/wire" | tr -s ' \n' ' ')
+  [ "$(cat "$WORK/$name/wire")" = 'PROMPT$ ' ] ||
+    fail "$name: bytes written to the terminal besides the prompt: $wire"
+}
+usage_error bad_width "--width '79' for --field 'Größe' (field 2)" --field A --field "Größe" \
+  --width 79
+usage_error overlap "--field 'B' (field 2) overlaps --field 'A' (field 1)" --field A \
+  --field B --at 3,4
+usage_error lacking "--title 'Preis €': the character € (U+20AC)" --title "Preis €" --field A
+
+[ "$failed" -eq 0 ] && echo "vellumix-form in scripts: passed"
+exit "$failed"
