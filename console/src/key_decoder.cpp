@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "kitty_keys.hpp"
 #include "pc_keys.hpp"
 #include "utf8.hpp"
 #include "vellumix/cp437.hpp"
@@ -69,8 +70,6 @@ bool IsIntermediate(std::uint8_t b) {
 bool IsFinal(std::uint8_t b) {
   return b >= 0x40 && b <= 0x7E;
 }
-
-constexpr int kMaxXtermModifier = 16;
 
 // Which introducer a row of kLetterFinals answers to.
 enum Intro : unsigned { kCsi = 1, kSs3 = 2, kCsiOrSs3 = kCsi | kSs3 };
@@ -224,11 +223,10 @@ std::string AsciiKey(std::uint8_t b) {
   return KeyOf(b);
 }
 
-// Xterm's modifier parameter (1 + modifier bits) as bits; false when it is out of range.
+// Xterm's modifier parameter (1 + modifier bits) as bits; false when it is out of range. The
+// keyboard protocol's modifiers are a superset of xterm's.
 bool XtermMods(int param, unsigned& mods) {
-  if (param < 1 || param > kMaxXtermModifier) return false;
-  mods |= static_cast<unsigned>(param - 1);
-  return true;
+  return kitty::AddModifiers(param, mods);
 }
 
 // The numbers of a sequence's parameter bytes, split at ';'. An empty number is -1. False when the
@@ -292,6 +290,9 @@ struct Match {
   bool complete;       // false: the bytes so far may be the start of a longer key
   std::size_t length;  // when complete, how many bytes it takes; the rest are decoded afresh
   std::string key;     // when complete, the key; empty when those bytes are dropped
+  // A sequence of the keyboard protocol, the answers and the paste markers among them: what it
+  // is, which Drain acts on.
+  kitty::Sequence protocol{};
 };
 Match NeedMore() {
   return {false, 0, std::string()};
@@ -301,6 +302,9 @@ Match Done(std::size_t length, std::string key) {
 }
 Match Dropped(std::size_t length) {
   return {true, length, std::string()};
+}
+Match Protocol(std::size_t length, const kitty::Sequence& sequence) {
+  return {true, length, std::string(), sequence};
 }
 
 // s starts with ESC [ (kCsiIntro).
@@ -338,6 +342,8 @@ Match MatchCsi(std::string_view s, unsigned mods) {
   // afresh (an Enter or an Esc typed after a cut-off sequence still counts).
   if (!IsFinal(s[i])) return Dropped(i);
   if (i != intermediates_at) return Dropped(i + 1);  // no key uses intermediate bytes
+  const kitty::Sequence protocol = kitty::Read(params, s[i], mods);
+  if (protocol.kind != kitty::Sequence::Kind::kLegacy) return Protocol(i + 1, protocol);
   return Done(i + 1, SequenceKey(kCsi, params, s[i], mods));
 }
 
@@ -375,8 +381,9 @@ Match MatchEsc(std::string_view s, unsigned mods, KeyDecoder::Charset charset) {
   if (mods & kAlt) return Dropped(1);
   if (s[1] == kEscByte) {
     // Alt before a sequence (rxvt, and xterm's Esc-prefix Meta): ESC ESC [ A is Alt-Up.
-    const Match inner = MatchEsc(s.substr(1), kAlt, charset);
-    return inner.complete ? Done(1 + inner.length, inner.key) : inner;
+    Match inner = MatchEsc(s.substr(1), kAlt, charset);
+    if (inner.complete) ++inner.length;
+    return inner;
   }
   // Alt with an ordinary key or a character.
   const Match inner = MatchAt(s.substr(1), charset);
@@ -434,6 +441,28 @@ bool Bindable(const KeyBinding& b) {
          b.bytes[0] == kEscByte;
 }
 
+// The key string of a key of the keyboard protocol: what the tables above make of the bytes a
+// terminal sends for that key without the protocol.
+std::string ProtocolKey(const kitty::Key& k) {
+  switch (k.kind) {
+    case kitty::Key::Kind::kExtended:
+      return PcKey(k.extended, k.mods);
+    case kitty::Key::Kind::kCode: {
+      const std::string key =
+          k.code < 0x80 ? AsciiKey(static_cast<std::uint8_t>(k.code)) : CharKey(k.code);
+      return k.alt ? AltKey(key) : key;
+    }
+    case kitty::Key::Kind::kNone:
+      break;
+  }
+  return std::string();
+}
+
+// Esc and one of these begins a sequence or a control string: what the grammar reads as one.
+bool StartsSequence(char c) {
+  return c == kCsiIntro || c == kSs3Intro || IsStringIntro(c);
+}
+
 }  // namespace
 
 KeyDecoder::KeyDecoder(Charset charset, std::vector<KeyBinding> bindings) : charset_(charset) {
@@ -465,8 +494,8 @@ void KeyDecoder::Idle(int elapsed_ms, std::vector<std::string>& keys) {
 int KeyDecoder::HeldTimeoutMs() const {
   // A lone Esc, or Esc Esc (Alt-Esc, or Alt before a sequence still to come), is what a person
   // types; anything more is a key under way from the terminal.
-  const bool only_esc = skip_ == Skipping::kNothing && !held_.empty() &&
-                        held_.find_first_not_of(kEscByte) == std::string::npos;
+  const bool only_esc = skip_ == Skipping::kNothing && !held_.empty() && !paste_ &&
+                        !key_protocol_ && held_.find_first_not_of(kEscByte) == std::string::npos;
   return only_esc ? kEscTimeoutMs : kSequenceTimeoutMs;
 }
 
@@ -482,13 +511,15 @@ void KeyDecoder::Age(int elapsed_ms, std::vector<std::string>& keys) {
     held_ms_ += std::max(elapsed_ms, 0);
     return;
   }
-  if (!held_.empty()) {
+  // A paste whose end never came is ended, and what it held dropped, as for any cut sequence.
+  if (!held_.empty() && !paste_) {
     std::string k = TimedOutKey(held_);
     if (!k.empty()) keys.push_back(std::move(k));
   }
   held_.clear();
   held_ms_ = 0;
   skip_ = Skipping::kNothing;
+  paste_ = false;
 }
 
 void KeyDecoder::Drain(std::vector<std::string>& keys) {
@@ -504,8 +535,12 @@ void KeyDecoder::Drain(std::vector<std::string>& keys) {
       }
       return;
     }
-    // Every binding is an Esc sequence (Bindable): a typed character is never looked up.
-    if (!bindings_.empty() && m.length >= 2 && held_[0] == kEscByte) {
+    if (m.protocol.kind != kitty::Sequence::Kind::kLegacy) {
+      m.key = TakeProtocol(m.protocol);
+    } else if (paste_) {
+      m.key = Pasted(m.length, std::move(m.key));
+    } else if (!bindings_.empty() && m.length >= 2 && held_[0] == kEscByte) {
+      // Every binding is an Esc sequence (Bindable): a typed character is never looked up.
       if (const std::string* bound =
               BoundKey(bindings_, std::string_view(held_).substr(0, m.length)))
         m.key = *bound;
@@ -535,6 +570,73 @@ bool KeyDecoder::Skip(char byte) {
       break;
   }
   return false;
+}
+
+}  // namespace vellumix
+
+namespace vellumix {
+
+std::string KeyDecoder::TakeProtocol(const kitty::Sequence& sequence) {
+  using Kind = kitty::Sequence::Kind;
+  // In a paste nothing but its end marker counts: a pasted key, answer or marker is text that
+  // happens to look like one.
+  if (paste_) {
+    if (sequence.kind == Kind::kPasteEnd) paste_ = false;
+    return std::string();
+  }
+  switch (sequence.kind) {
+    case Kind::kKey:
+      break;
+    case Kind::kKeyboardFlags:
+      reports_ |= kSpeaksProtocol;
+      flags_answered_ = true;
+      return std::string();
+    case Kind::kDeviceAttributes:
+      // Asked for after the flags, so answered after them by a terminal that speaks the protocol.
+      if (!flags_answered_) reports_ |= kNoProtocol;
+      return std::string();
+    case Kind::kPasteStart:
+      paste_ = true;
+      paste_after_cr_ = false;
+      return std::string();
+    case Kind::kPasteEnd:
+    case Kind::kLegacy:
+      return std::string();
+  }
+  const kitty::Key& key = sequence.key;
+  if (key.kind == kitty::Key::Kind::kCode) {
+    // The tty raises its signals for a character wherever it comes, after an Esc (Alt) too.
+    const struct {
+      char c;
+      Report report;
+    } signals[] = {{signal_chars_.interrupt, kInterrupt},
+                   {signal_chars_.quit, kQuit},
+                   {signal_chars_.suspend, kSuspend}};
+    for (const auto& s : signals) {
+      if (s.c != '\0' && key.code == static_cast<std::uint8_t>(s.c)) {
+        reports_ |= s.report;
+        return std::string();
+      }
+    }
+  }
+  return ProtocolKey(key);
+}
+
+std::string KeyDecoder::Pasted(std::size_t& length, std::string key) {
+  const auto first = static_cast<std::uint8_t>(held_[0]);
+  // An Esc that begins no sequence is dropped alone: the text after it is text.
+  if (held_[0] == kEscByte && length >= 2 && !StartsSequence(held_[1])) length = 1;
+  const bool line_end = length == 1 && (first == kCr || first == kLf);
+  const bool after_cr = paste_after_cr_;
+  paste_after_cr_ = line_end && first == kCr;
+  // A line end is Enter: CR, LF, or the two as CR LF.
+  if (line_end) return first == kLf && after_cr ? std::string() : KeyOf(key::kEnter);
+  // Text is a character: printable ASCII, or a character beyond it (one byte from 0xA0 in
+  // Latin-1; a well-formed UTF-8 character, whose key is empty when code page 437 lacks it).
+  // Whatever else a paste holds is no key: controls, Esc and every sequence.
+  const bool text = (first >= kSpace && first < kDel) ||
+                    (first >= 0x80 && (charset_ == Charset::kUtf8 || first >= kFirstLatin1Char));
+  return text ? std::move(key) : std::string();
 }
 
 }  // namespace vellumix
