@@ -55,7 +55,7 @@ struct ControlKey {
   bool shift_is_back_tab;
 };
 constexpr ControlKey kControlKeys[] = {
-    {kEscCode, kEscCode, kEscCode, false},      // Esc: CSI 27 u
+    {kEscCode, kEscCode, kEscCode, false},        // Esc: CSI 27 u
     {kEnterCode, kEnterCode, kEnterCode, false},  // Enter: CR, or CSI 13 ; m u
     {kTabCode, kTabCode, kTabCode, true},         // Tab: HT, or CSI 9 ; m u
     {kDelCode, kDelCode, kBsCode, false},         // Backspace: DEL, or CSI 127 ; m u
@@ -70,20 +70,34 @@ struct KeypadKey {
   pc::Key key;
 };
 constexpr KeypadKey kKeypadKeys[] = {
-    {57399, '0', {}},          {57400, '1', {}},          // KP_0, KP_1
-    {57401, '2', {}},          {57402, '3', {}},          // KP_2, KP_3
-    {57403, '4', {}},          {57404, '5', {}},          // KP_4, KP_5
-    {57405, '6', {}},          {57406, '7', {}},          // KP_6, KP_7
-    {57407, '8', {}},          {57408, '9', {}},          // KP_8, KP_9
-    {57409, '.', {}},          {57410, '/', {}},          // KP_DECIMAL, KP_DIVIDE
-    {57411, '*', {}},          {57412, '-', {}},          // KP_MULTIPLY, KP_SUBTRACT
-    {57413, '+', {}},          {57414, kEnterCode, {}},   // KP_ADD, KP_ENTER
-    {57415, '=', {}},          {57416, ',', {}},          // KP_EQUAL, KP_SEPARATOR
-    {57417, 0, pc::Key::kLeft}, {57418, 0, pc::Key::kRight},  // KP_LEFT, KP_RIGHT
-    {57419, 0, pc::Key::kUp},   {57420, 0, pc::Key::kDown},   // KP_UP, KP_DOWN
-    {57421, 0, pc::Key::kPgUp}, {57422, 0, pc::Key::kPgDn},   // KP_PAGE_UP, KP_PAGE_DOWN
-    {57423, 0, pc::Key::kHome}, {57424, 0, pc::Key::kEnd},    // KP_HOME, KP_END
-    {57425, 0, pc::Key::kInsert}, {57426, 0, pc::Key::kDelete},  // KP_INSERT, KP_DELETE
+    {57399, '0', {}},
+    {57400, '1', {}},  // KP_0, KP_1
+    {57401, '2', {}},
+    {57402, '3', {}},  // KP_2, KP_3
+    {57403, '4', {}},
+    {57404, '5', {}},  // KP_4, KP_5
+    {57405, '6', {}},
+    {57406, '7', {}},  // KP_6, KP_7
+    {57407, '8', {}},
+    {57408, '9', {}},  // KP_8, KP_9
+    {57409, '.', {}},
+    {57410, '/', {}},  // KP_DECIMAL, KP_DIVIDE
+    {57411, '*', {}},
+    {57412, '-', {}},  // KP_MULTIPLY, KP_SUBTRACT
+    {57413, '+', {}},
+    {57414, kEnterCode, {}},  // KP_ADD, KP_ENTER
+    {57415, '=', {}},
+    {57416, ',', {}},  // KP_EQUAL, KP_SEPARATOR
+    {57417, 0, pc::Key::kLeft},
+    {57418, 0, pc::Key::kRight},  // KP_LEFT, KP_RIGHT
+    {57419, 0, pc::Key::kUp},
+    {57420, 0, pc::Key::kDown},  // KP_UP, KP_DOWN
+    {57421, 0, pc::Key::kPgUp},
+    {57422, 0, pc::Key::kPgDn},  // KP_PAGE_UP, KP_PAGE_DOWN
+    {57423, 0, pc::Key::kHome},
+    {57424, 0, pc::Key::kEnd},  // KP_HOME, KP_END
+    {57425, 0, pc::Key::kInsert},
+    {57426, 0, pc::Key::kDelete},  // KP_INSERT, KP_DELETE
 };
 
 // Ctrl with a text key: the control code of the protocol's table ("legacy ctrl mapping of ASCII
@@ -94,13 +108,13 @@ struct CtrlMapping {
   char32_t code;
 };
 constexpr CtrlMapping kCtrlMappings[] = {
-    {' ', 0},    {'@', 0},    {'2', 0},          // NUL
-    {'[', 27},   {'3', 27},                      // Esc
-    {'\\', 28},  {'4', 28},                      // FS: SIGQUIT on a tty
-    {']', 29},   {'5', 29},                      // GS
-    {'^', 30},   {'6', 30},   {'~', 30},         // RS
-    {'_', 31},   {'7', 31},   {'/', 31},         // US
-    {'8', 127},  {'?', 127},                     // DEL
+    {' ', 0},   {'@', 0},   {'2', 0},   // NUL
+    {'[', 27},  {'3', 27},              // Esc
+    {'\\', 28}, {'4', 28},              // FS: SIGQUIT on a tty
+    {']', 29},  {'5', 29},              // GS
+    {'^', 30},  {'6', 30},  {'~', 30},  // RS
+    {'_', 31},  {'7', 31},  {'/', 31},  // US
+    {'8', 127}, {'?', 127},             // DEL
 };
 
 bool IsDigit(char c) {
@@ -184,7 +198,8 @@ Key KeyFor(char32_t number, int shifted, unsigned mods) {
   const bool alt = (mods & (kAlt | kMeta)) != 0;
   for (const ControlKey& ck : kControlKeys) {
     if (ck.number != number) continue;
-    if (ck.shift_is_back_tab && (mods & kShift)) return Extended(pc::Key::kShiftTab, mods & (kAlt | kMeta));
+    if (ck.shift_is_back_tab && (mods & kShift))
+      return Extended(pc::Key::kShiftTab, mods & (kAlt | kMeta));
     return Code((mods & kCtrl) ? ck.with_ctrl : ck.plain, alt);
   }
   if (!IsText(number)) return Key();
@@ -227,12 +242,14 @@ bool AddModifiers(int param, unsigned& mods) {
 Sequence Read(std::string_view params, char final, unsigned esc_mods) {
   Sequence s;
   if (!params.empty() && params[0] == kPrivateMarker) {
+    // An answer has a number at least (CSI ? u alone is the query).
     const std::string_view rest = params.substr(1);
+    if (rest.empty()) return s;
     if (final == kKeyFinal && std::all_of(rest.begin(), rest.end(), IsDigit)) {
       s.kind = Sequence::Kind::kKeyboardFlags;
-    } else if (final == kAttributesFinal &&
-               std::all_of(rest.begin(), rest.end(),
-                           [](char c) { return IsDigit(c) || c == kFieldSeparator; })) {
+    } else if (final == kAttributesFinal && std::all_of(rest.begin(), rest.end(), [](char c) {
+                 return IsDigit(c) || c == kFieldSeparator;
+               })) {
       s.kind = Sequence::Kind::kDeviceAttributes;
     }
     return s;

@@ -39,10 +39,10 @@ struct Key {
     kExtended,  // `extended` with `mods`: a cursor or editing key of the keypad, or Shift-Tab
   };
   Kind kind = Kind::kNone;
-  char32_t code = 0;                 // kCode: a Unicode code point (below 32 and 127: controls)
-  bool alt = false;                  // kCode: Alt was held (or Super, Hyper or Meta)
-  pc::Key extended = pc::Key::kUp;   // kExtended
-  unsigned mods = pc::kNoMods;       // kExtended: pc::Mods
+  char32_t code = 0;                // kCode: a Unicode code point (below 32 and 127: controls)
+  bool alt = false;                 // kCode: Alt was held (or Super, Hyper or Meta)
+  pc::Key extended = pc::Key::kUp;  // kExtended
+  unsigned mods = pc::kNoMods;      // kExtended: pc::Mods
 };
 
 // What a whole CSI sequence is.

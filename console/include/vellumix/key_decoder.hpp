@@ -65,7 +65,9 @@ class KeyDecoder {
   // (the start of one, or two) are never matched. A binding never changes where a sequence ends,
   // nor what is held or for how long; and since only bytes that start with Esc and are more than
   // Esc alone are taken, with a well-formed key string, it cannot make a character or a control
-  // byte into another key. Of two bindings with the same bytes, the first is taken.
+  // byte into another key. Of two bindings with the same bytes, the first is taken. The keyboard
+  // protocol's own sequences (its keys as CSI ... u, the terminal's answers, the paste markers)
+  // are never renamed, and no binding applies inside a paste.
   explicit KeyDecoder(Charset charset = Charset::kUtf8, std::vector<KeyBinding> bindings = {});
 
   // Bytes that arrived `elapsed_ms` after the previous call of Feed or Idle. Appends every key
