@@ -532,6 +532,7 @@ void KeyDecoder::Drain(std::vector<std::string>& keys) {
         const bool string = held_[0] == kEscByte && IsStringIntro(held_[1]);
         skip_ = string ? Skipping::kString : Skipping::kSequence;
         held_.clear();
+        paste_after_cr_ = false;  // an LF after it no longer follows a CR
       }
       return;
     }
@@ -582,6 +583,7 @@ std::string KeyDecoder::TakeProtocol(const kitty::Sequence& sequence) {
   // happens to look like one.
   if (paste_) {
     if (sequence.kind == Kind::kPasteEnd) paste_ = false;
+    paste_after_cr_ = false;
     return std::string();
   }
   switch (sequence.kind) {

@@ -223,18 +223,21 @@ TEST(KittyKeys, TextAndControlKeysAsWithoutTheProtocol) {
        std::string("\0x", 2), "x"},
       {"Ctrl with a key the table leaves alone", "\x1B[48;5u\x1B[233;5u", "0\xC3\xA9", "0<c:130>"},
       // Alt: an Esc before the key.
-      {"Alt-A, Alt-Shift-A", "\x1B[97;3u\x1B[97;4u", "\x1B"
-                                                       "a\x1B"
-                                                       "A",
+      {"Alt-A, Alt-Shift-A", "\x1B[97;3u\x1B[97;4u",
+       "\x1B"
+       "a\x1B"
+       "A",
        "<x:30><x:30>"},
-      {"Alt-1, Alt-minus, Alt-=", "\x1B[49;3u\x1B[45;3u\x1B[61;3u", "\x1B"
-                                                                    "1\x1B-\x1B=",
+      {"Alt-1, Alt-minus, Alt-=", "\x1B[49;3u\x1B[45;3u\x1B[61;3u",
+       "\x1B"
+       "1\x1B-\x1B=",
        "<x:120><x:130><x:131>"},
       {"Meta-Q and Super-Q act as Alt-Q", "\x1B[113;33u\x1B[113;9u", "\x1Bq\x1Bq", "<x:16><x:16>"},
       {"Alt with what has no Alt code, no key", "\x1B[44;3u\x1B[233;3ux", "\x1B,x", "x"},
       {"Ctrl-Alt-A, no key", "\x1B[97;7ux", "\x1B\x01x", "x"},
-      {"an Esc before the sequence is Alt", "\x1B\x1B[97u", "\x1B"
-                                                           "a",
+      {"an Esc before the sequence is Alt", "\x1B\x1B[97u",
+       "\x1B"
+       "a",
        "<x:30>"},
       // Esc, Enter, Tab and Backspace, as the protocol's table of control keys has them.
       {"Shift-Esc", "\x1B[27;2u", "\x1B", "<Esc>"},
@@ -281,7 +284,9 @@ TEST(KittyKeys, SubFieldsAndKeysThePcLacks) {
        {Now("\x1B[57376u\x1B[57428u\x1B[57358u\x1B[57360u\x1B[57441u\x1B[57442;5ux")},
        "x"},
       {"KP_BEGIN in its three forms", {Now("\x1B[57427u\x1B[57427~\x1B[E\x1B[1;5Ex")}, "x"},
-      {"malformed", {Now("\x1B[;5u\x1B[97;0u\x1B[97;257u\x1B[1:2:3:4u\x1B[1;2;3;4u\x1B[>1ux")}, "x"},
+      {"malformed",
+       {Now("\x1B[;5u\x1B[97;0u\x1B[97;257u\x1B[1:2:3:4u\x1B[1;2;3;4u\x1B[>1ux")},
+       "x"},
       {"the program's own requests echoed back", {Now("\x1B[>1u\x1B[<u\x1B[=1;1u\x1B[?ux")}, "x"},
       {"C0 and C1 code points are no keys", {Now("\x1B[1u\x1B[3;5u\x1B[133ux")}, "x"},
   });
@@ -387,10 +392,10 @@ TEST(KittyKeys, BracketedPasteTypesOnlyTextAndLineEnds) {
       {"line ends: CR, LF, CR LF",
        {Now(kPasteStart + "a\rb\nc\r\nd\r\re" + kPasteEnd)},
        "a<Enter>b<Enter>c<Enter>d<Enter><Enter>e"},
-      {"CR LF across reads", {Now(kPasteStart + "a\r"), After(5, "\nb" + kPasteEnd)},
-       "a<Enter>b"},
+      {"CR LF across reads", {Now(kPasteStart + "a\r"), After(5, "\nb" + kPasteEnd)}, "a<Enter>b"},
       {"a pasted Esc", {Now(kPasteStart + "\x1B" + kPasteEnd)}, ""},
-      {"a pasted Esc before text", {Now(kPasteStart + "\x1B" + "ab\x1B\x1B" + "c" + kPasteEnd)},
+      {"a pasted Esc before text",
+       {Now(kPasteStart + "\x1B" + "ab\x1B\x1B" + "c" + kPasteEnd)},
        "abc"},
       {"a pasted Ctrl-Y, Tab, Backspace and other controls",
        {Now(kPasteStart + "a\x19\t\x7F\x08\x01\x03" + std::string(1, '\0') + "b" + kPasteEnd)},
@@ -402,9 +407,14 @@ TEST(KittyKeys, BracketedPasteTypesOnlyTextAndLineEnds) {
        {Now(kPasteStart + "\x1B[27u\x1B[99;5u\x1B[121;5u\x1B[?1u\x1B[?62c" + kPasteStart + "a" +
             kPasteEnd)},
        "a"},
-      {"pasted control strings", {Now(kPasteStart + "\x1B]0;title\x07" "a\x1BPq\x1B\\b" + kPasteEnd)},
+      {"pasted control strings",
+       {Now(kPasteStart +
+            "\x1B]0;title\x07"
+            "a\x1BPq\x1B\\b" +
+            kPasteEnd)},
        "ab"},
-      {"characters beyond ASCII", {Now(kPasteStart + "\xC3\xA9\xE2\x94\x80\xE2\x82\xAC" + kPasteEnd)},
+      {"characters beyond ASCII",
+       {Now(kPasteStart + "\xC3\xA9\xE2\x94\x80\xE2\x82\xAC" + kPasteEnd)},
        "<c:130><c:196>"},
       {"keys again after the end",
        {Now(kPasteStart + "a" + kPasteEnd + "\x1B[A\x19\x1B[27u")},
@@ -414,16 +424,21 @@ TEST(KittyKeys, BracketedPasteTypesOnlyTextAndLineEnds) {
        {Now(kPasteStart + "a\x1B[1;" + kPasteEnd + kPasteStart + "b\x1B]0;ti" + kPasteEnd +
             "\x1B[B")},
        "ab<Down>"},
-      {"a long pasted sequence skipped", {Now(kPasteStart + "\x1B[" + std::string(100, '1') + "A" +
-                                              "b" + kPasteEnd)},
+      {"a long pasted sequence skipped",
+       {Now(kPasteStart + "\x1B[" + std::string(100, '1') + "A" + "b" + kPasteEnd)},
        "b"},
       {"a paste cut short: ended after the timeout, its tail dropped",
        {Now(kPasteStart + "abc\x1B[20"), Wait(kSequenceTimeout), After(1, "\x1B[A\x1B[27u")},
        "abc<Up><Esc>"},
-      {"a paste cut in a character", {Now(kPasteStart + "ab\xE2\x94"), Wait(kSequenceTimeout)},
+      {"a paste cut in a character",
+       {Now(kPasteStart + "ab\xE2\x94"), Wait(kSequenceTimeout)},
        "ab"},
-      {"a slow paste goes on", {Now(kPasteStart + "ab"), After(kSequenceTimeout - 1, "\x19" "c"),
-                                After(kSequenceTimeout - 1, kPasteEnd + "\x19")},
+      {"a slow paste goes on",
+       {Now(kPasteStart + "ab"),
+        After(kSequenceTimeout - 1,
+              "\x19"
+              "c"),
+        After(kSequenceTimeout - 1, kPasteEnd + "\x19")},
        "abc<CtrlY>"},
   };
   Check(cases);
