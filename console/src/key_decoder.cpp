@@ -539,7 +539,7 @@ void KeyDecoder::Drain(std::vector<std::string>& keys) {
     if (m.protocol.kind != kitty::Sequence::Kind::kLegacy) {
       m.key = TakeProtocol(m.protocol);
     } else if (paste_) {
-      m.key = Pasted(m.length, std::move(m.key));
+      Paste(m.length, m.key);
     } else if (!bindings_.empty() && m.length >= 2 && held_[0] == kEscByte) {
       // Every binding is an Esc sequence (Bindable): a typed character is never looked up.
       if (const std::string* bound =
@@ -624,7 +624,7 @@ std::string KeyDecoder::TakeProtocol(const kitty::Sequence& sequence) {
   return ProtocolKey(key);
 }
 
-std::string KeyDecoder::Pasted(std::size_t& length, std::string key) {
+void KeyDecoder::Paste(std::size_t& length, std::string& key) {
   const auto first = static_cast<std::uint8_t>(held_[0]);
   // An Esc that begins no sequence is dropped alone: the text after it is text.
   if (held_[0] == kEscByte && length >= 2 && !StartsSequence(held_[1])) length = 1;
@@ -632,13 +632,16 @@ std::string KeyDecoder::Pasted(std::size_t& length, std::string key) {
   const bool after_cr = paste_after_cr_;
   paste_after_cr_ = line_end && first == kCr;
   // A line end is Enter: CR, LF, or the two as CR LF.
-  if (line_end) return first == kLf && after_cr ? std::string() : KeyOf(key::kEnter);
+  if (line_end) {
+    if (first == kLf && after_cr) key.clear();  // else it is Enter already: AsciiKey
+    return;
+  }
   // Text is a character: printable ASCII, or a character beyond it (one byte from 0xA0 in
   // Latin-1; a well-formed UTF-8 character, whose key is empty when code page 437 lacks it).
   // Whatever else a paste holds is no key: controls, Esc and every sequence.
   const bool text = (first >= kSpace && first < kDel) ||
                     (first >= 0x80 && (charset_ == Charset::kUtf8 || first >= kFirstLatin1Char));
-  return text ? std::move(key) : std::string();
+  if (!text) key.clear();
 }
 
 }  // namespace vellumix

@@ -138,9 +138,9 @@ class KeyDecoder {
   // Acts on a sequence of the keyboard protocol (a key, an answer, a paste marker): the key it
   // types, or empty.
   std::string TakeProtocol(const kitty::Sequence& sequence);
-  // In a paste: the key that the `length` bytes at the front of held_, decoded as `key`, type;
-  // and `length` cut to 1 where an Esc begins no sequence.
-  std::string Pasted(std::size_t& length, std::string key);
+  // In a paste: `key`, which the `length` bytes at the front of held_ decode to, cleared unless
+  // those bytes are text or a line end; and `length` cut to 1 where an Esc begins no sequence.
+  void Paste(std::size_t& length, std::string& key);
 
   // What is being dropped without being held, once it grew past kMaxHeld.
   enum class Skipping {
