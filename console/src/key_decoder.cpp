@@ -6,7 +6,9 @@
 //   ESC before any of these, or before a character, for Alt.
 // Sequences are parsed by that grammar, so an unknown one is recognised to its last byte and
 // dropped whole, then looked up in the tables below. A key that the PC keyboard does not have
-// (Ctrl-Shift-Tab, Alt-comma...) is dropped as well.
+// (Ctrl-Shift-Tab, Alt-comma...) is dropped as well. A whole CSI sequence is first read as the
+// keyboard protocol has it (kitty_keys.hpp): its keys, the terminal's answers and the paste
+// markers, which Drain acts on; the rest go to the tables below.
 //
 // Every byte is matched against the front of the bytes held so far. Held bytes are few (a key is
 // never longer than kMaxHeld), so each byte costs a bounded amount of work and a long paste

@@ -82,16 +82,18 @@ class KeyDecoder {
   // dropped).
   bool Pending() const { return !held_.empty() || skip_ != Skipping::kNothing || paste_; }
   // The deadline: how many milliseconds may pass, from the last Feed or Idle, before the decoder
-  // must be told (by Idle) so that it completes what it holds; -1 when nothing is held, so the
-  // caller may wait for the next byte without a limit. A caller that waits this long for input
-  // and then calls Idle with the time that passed never leaves a key held past its time.
+  // must be told (by Idle) so that it completes what it holds; -1 when nothing is held and no
+  // paste is open, so the caller may wait for the next byte without a limit. A caller that waits
+  // this long for input and then calls Idle with the time that passed never leaves a key held past
+  // its time.
   int TimeoutMs() const;
 
   // The keyboard protocol's disambiguate flag is pushed (on) or popped (off): the terminal's device
   // says so once it has sent either. With it on, the Esc key arrives as CSI 27 u, complete at once,
   // and an Esc byte alone is the start of a sequence: it waits kSequenceTimeoutMs for its rest like
   // any sequence under way, and only then, for a key pressed before the terminal took the flag,
-  // is the Esc key.
+  // is the Esc key. The protocol's keys are read with the flag off too: a terminal left with it
+  // pushed (by a program that crashed) sends them all the same.
   void SetKeyProtocol(bool on) { key_protocol_ = on; }
 
   // The characters for which the tty raises SIGINT, SIGQUIT and SIGTSTP (its VINTR, VQUIT and
@@ -113,8 +115,8 @@ class KeyDecoder {
                                 // answer to the query for its flags came before: it does not
                                 // speak the protocol
   };
-  // The reports since the last call, and clears them. Neither an answer nor a key in a paste is
-  // ever reported.
+  // The reports since the last call, and clears them. Nothing in a paste is reported: a pasted
+  // answer or Ctrl-C is text.
   unsigned TakeReports() {
     const unsigned r = reports_;
     reports_ = 0;
