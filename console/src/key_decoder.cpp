@@ -384,7 +384,12 @@ Match MatchEsc(std::string_view s, unsigned mods, KeyDecoder::Charset charset) {
   if (s[1] == kEscByte) {
     // Alt before a sequence (rxvt, and xterm's Esc-prefix Meta): ESC ESC [ A is Alt-Up.
     Match inner = MatchEsc(s.substr(1), kAlt, charset);
-    if (inner.complete) ++inner.length;
+    if (!inner.complete) return inner;
+    // An answer or a paste marker has no Alt: the Esc before it is a key of its own.
+    if (inner.protocol.kind != kitty::Sequence::Kind::kLegacy &&
+        inner.protocol.kind != kitty::Sequence::Kind::kKey)
+      return Done(1, KeyOf(key::kEsc));
+    ++inner.length;
     return inner;
   }
   // Alt with an ordinary key or a character.

@@ -339,6 +339,7 @@ TEST(KittyKeys, AnswersAreReportedNeverTyped) {
            {Now("\x1B[?62;"), Wait(kSequenceTimeout), After(1, "x")},
            "x",
            0},
+          {"an Esc just before an answer is the Esc key", {Now("\x1B\x1B[?1u")}, "<Esc>", kSpeaks},
           {"not the answers asked for",
            {Now("\x1B[>1;10;0c\x1B[?1;2u\x1B[?1:2u\x1B[?12$yx")},
            "x",
@@ -419,6 +420,9 @@ TEST(KittyKeys, BracketedPasteTypesOnlyTextAndLineEnds) {
       {"keys again after the end",
        {Now(kPasteStart + "a" + kPasteEnd + "\x1B[A\x19\x1B[27u")},
        "a<Up><CtrlY><Esc>"},
+      {"an Esc just before the start is the Esc key",
+       {Now("\x1B" + kPasteStart + "a" + kPasteEnd)},
+       "<Esc>a"},
       {"the end after a stray Esc", {Now(kPasteStart + "a\x1B" + kPasteEnd + "\x1B[A")}, "a<Up>"},
       {"the end breaks off a pasted sequence or string",
        {Now(kPasteStart + "a\x1B[1;" + kPasteEnd + kPasteStart + "b\x1B]0;ti" + kPasteEnd +
