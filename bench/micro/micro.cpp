@@ -1,5 +1,5 @@
 // Micro-benchmarks of the hot paths on the virtual console: one keystroke through EditField for
-// each kind of key, and one renderer update.
+// each kind of key, one renderer update, and the key decoder's cost per key and per byte.
 //
 // A keystroke benchmark runs EditField over a long key script that never leaves the field (a
 // cycle of keys repeated, then Enter), refilled before every iteration outside the timing, and
@@ -13,6 +13,7 @@
 
 #include "vellumix/console.hpp"
 #include "vellumix/form.hpp"
+#include "vellumix/key_decoder.hpp"
 #include "vellumix/keys.hpp"
 #include "vellumix/renderer.hpp"
 #include "vellumix/virtual_console.hpp"
@@ -38,6 +39,14 @@ std::vector<std::string> Script(const std::vector<std::string>& cycle) {
   for (int i = 0; i < kCycles; ++i) keys.insert(keys.end(), cycle.begin(), cycle.end());
   keys.push_back(KeyOf(key::kEnter));
   return keys;
+}
+
+// `text` repeated to `n` bytes.
+std::string Cycle(const std::string& text, std::size_t n) {
+  std::string s;
+  while (s.size() < n) s += text;
+  s.resize(n);
+  return s;
 }
 
 std::vector<std::string> Repeat(std::string k, int n) {
@@ -172,6 +181,58 @@ void BM_RenderFull(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(out.size());
 }
 BENCHMARK(BM_RenderFull)->Name("Renderer/full repaint");
+
+// The key decoder, fed `unit` over and over in reads of `read` bytes (the whole unit when 0), as
+// the terminal backend feeds it. Times one unit per iteration; the "per byte" counter is the time
+// per byte fed.
+void RunDecoder(benchmark::State& state, const std::string& unit, std::size_t read) {
+  KeyDecoder decoder;
+  std::vector<std::string> keys;
+  const std::size_t step = read == 0 ? unit.size() : read;
+  for (auto _ : state) {
+    keys.clear();
+    for (std::size_t i = 0; i < unit.size(); i += step)
+      decoder.Feed(std::string_view(unit).substr(i, step), 0, keys);
+    benchmark::DoNotOptimize(keys);
+  }
+  state.counters["per byte"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * unit.size()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// A person typing: one character per read.
+void BM_DecodeTyped(benchmark::State& state) {
+  RunDecoder(state, "a", 1);
+}
+BENCHMARK(BM_DecodeTyped)->Name("KeyDecoder/typed character (one read)");
+
+// A cursor key, its three bytes in one read.
+void BM_DecodeCursorKey(benchmark::State& state) {
+  RunDecoder(state, "\x1B[A", 0);
+}
+BENCHMARK(BM_DecodeCursorKey)->Name("KeyDecoder/cursor key ESC [ A (one read)");
+
+// A key of the keyboard protocol, Ctrl-Y as CSI 121 ; 5 u.
+void BM_DecodeProtocolKey(benchmark::State& state) {
+  RunDecoder(state, "\x1B[121;5u", 0);
+}
+BENCHMARK(BM_DecodeProtocolKey)->Name("KeyDecoder/protocol key CSI 121;5u (one read)");
+
+// Text pasted without markers, in the backend's reads of 4 KiB.
+void BM_DecodePaste(benchmark::State& state) {
+  RunDecoder(state, Cycle("The quick brown fox jumps over the lazy dog 0123456789\r", 4096), 0);
+}
+BENCHMARK(BM_DecodePaste)->Name("KeyDecoder/pasted text, 4 KiB read");
+
+// The same text in a bracketed paste.
+void BM_DecodeBracketedPaste(benchmark::State& state) {
+  RunDecoder(state,
+             "\x1B[200~" +
+                 Cycle("The quick brown fox jumps over the lazy dog 0123456789\r", 4096 - 12) +
+                 "\x1B[201~",
+             0);
+}
+BENCHMARK(BM_DecodeBracketedPaste)->Name("KeyDecoder/bracketed paste, 4 KiB read");
 
 }  // namespace
 }  // namespace vellumix

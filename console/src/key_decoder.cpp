@@ -6,7 +6,9 @@
 //   ESC before any of these, or before a character, for Alt.
 // Sequences are parsed by that grammar, so an unknown one is recognised to its last byte and
 // dropped whole, then looked up in the tables below. A key that the PC keyboard does not have
-// (Ctrl-Shift-Tab, Alt-comma...) is dropped as well.
+// (Ctrl-Shift-Tab, Alt-comma...) is dropped as well. A whole CSI sequence is first read as the
+// keyboard protocol has it (kitty_keys.hpp): its keys, the terminal's answers and the paste
+// markers, which Drain acts on; the rest go to the tables below.
 //
 // Every byte is matched against the front of the bytes held so far. Held bytes are few (a key is
 // never longer than kMaxHeld), so each byte costs a bounded amount of work and a long paste
@@ -17,6 +19,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "kitty_keys.hpp"
 #include "pc_keys.hpp"
 #include "utf8.hpp"
 #include "vellumix/cp437.hpp"
@@ -69,8 +72,6 @@ bool IsIntermediate(std::uint8_t b) {
 bool IsFinal(std::uint8_t b) {
   return b >= 0x40 && b <= 0x7E;
 }
-
-constexpr int kMaxXtermModifier = 16;
 
 // Which introducer a row of kLetterFinals answers to.
 enum Intro : unsigned { kCsi = 1, kSs3 = 2, kCsiOrSs3 = kCsi | kSs3 };
@@ -224,11 +225,10 @@ std::string AsciiKey(std::uint8_t b) {
   return KeyOf(b);
 }
 
-// Xterm's modifier parameter (1 + modifier bits) as bits; false when it is out of range.
+// Xterm's modifier parameter (1 + modifier bits) as bits; false when it is out of range. The
+// keyboard protocol's modifiers are a superset of xterm's.
 bool XtermMods(int param, unsigned& mods) {
-  if (param < 1 || param > kMaxXtermModifier) return false;
-  mods |= static_cast<unsigned>(param - 1);
-  return true;
+  return kitty::AddModifiers(param, mods);
 }
 
 // The numbers of a sequence's parameter bytes, split at ';'. An empty number is -1. False when the
@@ -292,6 +292,9 @@ struct Match {
   bool complete;       // false: the bytes so far may be the start of a longer key
   std::size_t length;  // when complete, how many bytes it takes; the rest are decoded afresh
   std::string key;     // when complete, the key; empty when those bytes are dropped
+  // A sequence of the keyboard protocol, the answers and the paste markers among them: what it
+  // is, which Drain acts on.
+  kitty::Sequence protocol{};
 };
 Match NeedMore() {
   return {false, 0, std::string()};
@@ -301,6 +304,9 @@ Match Done(std::size_t length, std::string key) {
 }
 Match Dropped(std::size_t length) {
   return {true, length, std::string()};
+}
+Match Protocol(std::size_t length, const kitty::Sequence& sequence) {
+  return {true, length, std::string(), sequence};
 }
 
 // s starts with ESC [ (kCsiIntro).
@@ -338,6 +344,8 @@ Match MatchCsi(std::string_view s, unsigned mods) {
   // afresh (an Enter or an Esc typed after a cut-off sequence still counts).
   if (!IsFinal(s[i])) return Dropped(i);
   if (i != intermediates_at) return Dropped(i + 1);  // no key uses intermediate bytes
+  const kitty::Sequence protocol = kitty::Read(params, s[i], mods);
+  if (protocol.kind != kitty::Sequence::Kind::kLegacy) return Protocol(i + 1, protocol);
   return Done(i + 1, SequenceKey(kCsi, params, s[i], mods));
 }
 
@@ -375,8 +383,14 @@ Match MatchEsc(std::string_view s, unsigned mods, KeyDecoder::Charset charset) {
   if (mods & kAlt) return Dropped(1);
   if (s[1] == kEscByte) {
     // Alt before a sequence (rxvt, and xterm's Esc-prefix Meta): ESC ESC [ A is Alt-Up.
-    const Match inner = MatchEsc(s.substr(1), kAlt, charset);
-    return inner.complete ? Done(1 + inner.length, inner.key) : inner;
+    Match inner = MatchEsc(s.substr(1), kAlt, charset);
+    if (!inner.complete) return inner;
+    // An answer or a paste marker has no Alt: the Esc before it is a key of its own.
+    if (inner.protocol.kind != kitty::Sequence::Kind::kLegacy &&
+        inner.protocol.kind != kitty::Sequence::Kind::kKey)
+      return Done(1, KeyOf(key::kEsc));
+    ++inner.length;
+    return inner;
   }
   // Alt with an ordinary key or a character.
   const Match inner = MatchAt(s.substr(1), charset);
@@ -434,6 +448,28 @@ bool Bindable(const KeyBinding& b) {
          b.bytes[0] == kEscByte;
 }
 
+// The key string of a key of the keyboard protocol: what the tables above make of the bytes a
+// terminal sends for that key without the protocol.
+std::string ProtocolKey(const kitty::Key& k) {
+  switch (k.kind) {
+    case kitty::Key::Kind::kExtended:
+      return PcKey(k.extended, k.mods);
+    case kitty::Key::Kind::kCode: {
+      const std::string key =
+          k.code < 0x80 ? AsciiKey(static_cast<std::uint8_t>(k.code)) : CharKey(k.code);
+      return k.alt ? AltKey(key) : key;
+    }
+    case kitty::Key::Kind::kNone:
+      break;
+  }
+  return std::string();
+}
+
+// Esc and one of these begins a sequence or a control string: what the grammar reads as one.
+bool StartsSequence(char c) {
+  return c == kCsiIntro || c == kSs3Intro || IsStringIntro(c);
+}
+
 }  // namespace
 
 KeyDecoder::KeyDecoder(Charset charset, std::vector<KeyBinding> bindings) : charset_(charset) {
@@ -465,8 +501,8 @@ void KeyDecoder::Idle(int elapsed_ms, std::vector<std::string>& keys) {
 int KeyDecoder::HeldTimeoutMs() const {
   // A lone Esc, or Esc Esc (Alt-Esc, or Alt before a sequence still to come), is what a person
   // types; anything more is a key under way from the terminal.
-  const bool only_esc = skip_ == Skipping::kNothing && !held_.empty() &&
-                        held_.find_first_not_of(kEscByte) == std::string::npos;
+  const bool only_esc = skip_ == Skipping::kNothing && !held_.empty() && !paste_ &&
+                        !key_protocol_ && held_.find_first_not_of(kEscByte) == std::string::npos;
   return only_esc ? kEscTimeoutMs : kSequenceTimeoutMs;
 }
 
@@ -482,13 +518,15 @@ void KeyDecoder::Age(int elapsed_ms, std::vector<std::string>& keys) {
     held_ms_ += std::max(elapsed_ms, 0);
     return;
   }
-  if (!held_.empty()) {
+  // A paste whose end never came is ended, and what it held dropped, as for any cut sequence.
+  if (!held_.empty() && !paste_) {
     std::string k = TimedOutKey(held_);
     if (!k.empty()) keys.push_back(std::move(k));
   }
   held_.clear();
   held_ms_ = 0;
   skip_ = Skipping::kNothing;
+  paste_ = false;
 }
 
 void KeyDecoder::Drain(std::vector<std::string>& keys) {
@@ -501,11 +539,16 @@ void KeyDecoder::Drain(std::vector<std::string>& keys) {
         const bool string = held_[0] == kEscByte && IsStringIntro(held_[1]);
         skip_ = string ? Skipping::kString : Skipping::kSequence;
         held_.clear();
+        paste_after_cr_ = false;  // an LF after it no longer follows a CR
       }
       return;
     }
-    // Every binding is an Esc sequence (Bindable): a typed character is never looked up.
-    if (!bindings_.empty() && m.length >= 2 && held_[0] == kEscByte) {
+    if (m.protocol.kind != kitty::Sequence::Kind::kLegacy) {
+      m.key = TakeProtocol(m.protocol);
+    } else if (paste_) {
+      Paste(m.length, m.key);
+    } else if (!bindings_.empty() && m.length >= 2 && held_[0] == kEscByte) {
+      // Every binding is an Esc sequence (Bindable): a typed character is never looked up.
       if (const std::string* bound =
               BoundKey(bindings_, std::string_view(held_).substr(0, m.length)))
         m.key = *bound;
@@ -535,6 +578,77 @@ bool KeyDecoder::Skip(char byte) {
       break;
   }
   return false;
+}
+
+}  // namespace vellumix
+
+namespace vellumix {
+
+std::string KeyDecoder::TakeProtocol(const kitty::Sequence& sequence) {
+  using Kind = kitty::Sequence::Kind;
+  // In a paste nothing but its end marker counts: a pasted key, answer or marker is text that
+  // happens to look like one.
+  if (paste_) {
+    if (sequence.kind == Kind::kPasteEnd) paste_ = false;
+    paste_after_cr_ = false;
+    return std::string();
+  }
+  switch (sequence.kind) {
+    case Kind::kKey:
+      break;
+    case Kind::kKeyboardFlags:
+      reports_ |= kSpeaksProtocol;
+      flags_answered_ = true;
+      return std::string();
+    case Kind::kDeviceAttributes:
+      // Asked for after the flags, so answered after them by a terminal that speaks the protocol.
+      if (!flags_answered_) reports_ |= kNoProtocol;
+      return std::string();
+    case Kind::kPasteStart:
+      paste_ = true;
+      paste_after_cr_ = false;
+      return std::string();
+    case Kind::kPasteEnd:
+    case Kind::kLegacy:
+      return std::string();
+  }
+  const kitty::Key& key = sequence.key;
+  if (key.kind == kitty::Key::Kind::kCode) {
+    // The tty raises its signals for a character wherever it comes, after an Esc (Alt) too.
+    const struct {
+      char c;
+      Report report;
+    } signals[] = {{signal_chars_.interrupt, kInterrupt},
+                   {signal_chars_.quit, kQuit},
+                   {signal_chars_.suspend, kSuspend}};
+    for (const auto& s : signals) {
+      if (s.c != '\0' && key.code == static_cast<std::uint8_t>(s.c)) {
+        reports_ |= s.report;
+        return std::string();
+      }
+    }
+  }
+  return ProtocolKey(key);
+}
+
+void KeyDecoder::Paste(std::size_t& length, std::string& key) {
+  const auto first = static_cast<std::uint8_t>(held_[0]);
+  // An Esc that begins no sequence is dropped alone: the text after it is text.
+  if (held_[0] == kEscByte && length >= 2 && !StartsSequence(held_[1])) length = 1;
+  const bool line_end = length == 1 && (first == kCr || first == kLf);
+  const bool after_cr = paste_after_cr_;
+  paste_after_cr_ = line_end && first == kCr;
+  // A line end is Enter: CR, LF, or the two as CR LF.
+  if (line_end) {
+    if (first == kLf && after_cr) key.clear();  // else it is Enter already: AsciiKey
+    return;
+  }
+  // Text is a character: printable ASCII, or a character beyond it (one byte from 0xA0 in
+  // Latin-1; a well-formed UTF-8 character, whose key is empty when code page 437 lacks it).
+  // Whatever else a paste holds is no key: controls, Esc and every sequence.
+  const bool text = (first >= kSpace && first < kDel) ||
+                    (first >= 0x80 && (charset_ == Charset::kUtf8 || first >= kFirstLatin1Char));
+  if (!text) key.clear();
 }
 
 }  // namespace vellumix

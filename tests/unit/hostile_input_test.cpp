@@ -137,7 +137,7 @@ TEST(HostileInput, FloodOfUnknownSequencesTypesNothing) {
   // of range, private markers, sub-parameters, intermediates, mouse and focus reports, the
   // bracketed-paste markers, unknown SS3 and Linux console keys, and one too long to hold.
   const std::string unknown[] = {
-      "\x1B[99~",    "\x1B[1;99A",     "\x1B[?1049h",  "\x1B[38:5:200m",
+      "\x1B[99~",    "\x1B[1;257A",    "\x1B[?1049h",  "\x1B[38:5:200m",
       "\x1B[1 q",    "\x1B[<0;10;20M", "\x1B[I",       "\x1B[O",
       "\x1B[200~",   "\x1B[201~",      "\x1BOz",       "\x1B[[Z",
       "\x1B[5;3;7~", "\x1B[0x",        "\x1B\x1B[99~", "\x1B[" + std::string(200, '1') + "~",

@@ -363,8 +363,8 @@ TEST(KeyDecoder, UnknownAndBrokenSequences) {
       {"bracketed paste markers around text", {Now("\x1B[200~hi\x1B[201~")}, {Ch('h'), Ch('i')}},
       {"reports and private sequences", {Now("\x1B[?1;2c\x1B[>0;95;0cx")}, {Ch('x')}},
       {"unknown number or final", {Now("\x1B[99~\x1B[1;5X\x1B[16~\x1BOzq")}, {Ch('q')}},
-      {"modifier out of range", {Now("\x1B[1;99A\x1B[1;0A\x1B[3;5;5~w")}, {Ch('w')}},
-      {"colon sub-parameters", {Now("\x1B[97:65;2uk")}, {Ch('k')}},
+      {"modifier out of range", {Now("\x1B[1;257A\x1B[1;0A\x1B[3;5;5~w")}, {Ch('w')}},
+      {"colon sub-parameters", {Now("\x1B[1:5D\x1B[2:1~k")}, {Ch('k')}},
       {"intermediate bytes", {Now("\x1B[2 @\x1B[1!q\x1B[?1$yx")}, {Ch('x')}},
       {"first parameter of a letter key other than 1", {Now("\x1B[2;5Dx")}, {Ch('x')}},
       {"broken off by a control byte", {Now("\x1B[1;\rx")}, {kEnterKey, Ch('x')}},
@@ -415,7 +415,7 @@ TEST(KeyDecoder, ControlStringsAreDroppedWhole) {
 
 TEST(KeyDecoder, LongPasteDecodesInLinearTime) {
   // Text, characters beyond ASCII and keys mixed, 100,000 characters and more.
-  const std::string unit = "Name: " + Utf8(U'é') + Utf8(U'─') + "\x1B[1;5D\x1B[200~x\r";
+  const std::string unit = "Name: " + Utf8(U'é') + Utf8(U'─') + "\x1B[1;5D\x1B[200~x\r\x1B[201~";
   const Keys unit_keys = {Ch('N'),   Ch('a'),   Ch('m'),
                           Ch('e'),   Ch(':'),   Ch(' '),
                           Code(130), Code(196), Ext(scan::kCtrlLeft),

@@ -11,6 +11,14 @@
 //
 // A terminal's own description (its terminfo entry) may add key bindings, which are looked up
 // before the built-in tables: see the constructor.
+//
+// It also reads the keyboard protocol of kitty and the terminals that took it up, where keys come
+// as CSI number ; modifiers u (kitty_keys.hpp): every key there decodes to the key string it
+// decodes to without the protocol. Besides keys it reports to the terminal's device what is
+// meant for it (TakeReports): Ctrl-C, Ctrl-\ and Ctrl-Z, which under the protocol arrive as keys
+// rather than as the signals the tty raises for them, and the terminal's answers to the device's
+// queries. And it reads bracketed pastes (CSI 200 ~ text CSI 201 ~), in which only text and line
+// ends are keys.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +27,10 @@
 #include <vector>
 
 namespace vellumix {
+
+namespace kitty {
+struct Sequence;  // a sequence of the keyboard protocol, as the library reads it
+}
 
 // A key as a terminal's description names it: the bytes the terminal sends, and the key string
 // they stand for.
@@ -53,7 +65,9 @@ class KeyDecoder {
   // (the start of one, or two) are never matched. A binding never changes where a sequence ends,
   // nor what is held or for how long; and since only bytes that start with Esc and are more than
   // Esc alone are taken, with a well-formed key string, it cannot make a character or a control
-  // byte into another key. Of two bindings with the same bytes, the first is taken.
+  // byte into another key. Of two bindings with the same bytes, the first is taken. The keyboard
+  // protocol's own sequences (its keys as CSI ... u, the terminal's answers, the paste markers)
+  // are never renamed, and no binding applies inside a paste.
   explicit KeyDecoder(Charset charset = Charset::kUtf8, std::vector<KeyBinding> bindings = {});
 
   // Bytes that arrived `elapsed_ms` after the previous call of Feed or Idle. Appends every key
@@ -63,25 +77,72 @@ class KeyDecoder {
   // No byte arrived for `elapsed_ms` since the previous call: completes what is held (a lone Esc,
   // or drops a sequence cut off) once its timeout has passed.
   void Idle(int elapsed_ms, std::vector<std::string>& keys);
-  // True while bytes are held for the rest of a key.
-  bool Pending() const { return !held_.empty() || skip_ != Skipping::kNothing; }
+  // True while bytes are held for the rest of a key, and while a paste is open (its end marker is
+  // waited for kSequenceTimeoutMs from the last byte; then the paste is ended, and what it held
+  // dropped).
+  bool Pending() const { return !held_.empty() || skip_ != Skipping::kNothing || paste_; }
   // The deadline: how many milliseconds may pass, from the last Feed or Idle, before the decoder
-  // must be told (by Idle) so that it completes what it holds; -1 when nothing is held, so the
-  // caller may wait for the next byte without a limit. A caller that waits this long for input
-  // and then calls Idle with the time that passed never leaves a key held past its time.
+  // must be told (by Idle) so that it completes what it holds; -1 when nothing is held and no
+  // paste is open, so the caller may wait for the next byte without a limit. A caller that waits
+  // this long for input and then calls Idle with the time that passed never leaves a key held past
+  // its time.
   int TimeoutMs() const;
+
+  // The keyboard protocol's disambiguate flag is pushed (on) or popped (off): the terminal's device
+  // says so once it has sent either. With it on, the Esc key arrives as CSI 27 u, complete at once,
+  // and an Esc byte alone is the start of a sequence: it waits kSequenceTimeoutMs for its rest like
+  // any sequence under way, and only then, for a key pressed before the terminal took the flag,
+  // is the Esc key. The protocol's keys are read with the flag off too: a terminal left with it
+  // pushed (by a program that crashed) sends them all the same.
+  void SetKeyProtocol(bool on) { key_protocol_ = on; }
+
+  // The characters for which the tty raises SIGINT, SIGQUIT and SIGTSTP (its VINTR, VQUIT and
+  // VSUSP); 0 for none. A key of the protocol that stands for one of them is reported, not typed.
+  struct SignalChars {
+    char interrupt = '\x03';  // Ctrl-C
+    char quit = '\x1C';       // Ctrl-backslash
+    char suspend = '\x1A';    // Ctrl-Z
+  };
+  void SetSignalChars(SignalChars chars) { signal_chars_ = chars; }
+
+  // What the decoder reports besides keys, as bits of Report, gathered until taken.
+  enum Report : unsigned {
+    kInterrupt = 1u << 0,       // a key stood for the interrupt character: end as SIGINT does
+    kQuit = 1u << 1,            // for the quit character: end as SIGQUIT does
+    kSuspend = 1u << 2,         // for the suspend character: stop as SIGTSTP does
+    kSpeaksProtocol = 1u << 3,  // the terminal answered the query for its keyboard flags
+    kNoProtocol = 1u << 4,      // it answered the primary device attributes request, and no
+                                // answer to the query for its flags came before: it does not
+                                // speak the protocol
+  };
+  // The reports since the last call, and clears them. Nothing in a paste is reported: a pasted
+  // answer or Ctrl-C is text.
+  unsigned TakeReports() {
+    const unsigned r = reports_;
+    reports_ = 0;
+    return r;
+  }
+  // True between the markers of a bracketed paste.
+  bool Pasting() const { return paste_; }
 
  private:
   // Adds `elapsed_ms` to the time since the last byte; once that reaches the timeout of what is
   // held, completes it.
   void Age(int elapsed_ms, std::vector<std::string>& keys);
-  // kEscTimeoutMs when only Esc bytes are held, kSequenceTimeoutMs otherwise.
+  // kEscTimeoutMs when only Esc bytes are held, outside a paste and without the key protocol;
+  // kSequenceTimeoutMs otherwise.
   int HeldTimeoutMs() const;
   // Decodes every key that is complete at the front of held_.
   void Drain(std::vector<std::string>& keys);
   // One byte while an over-long sequence or string is being skipped; false when the byte is not
   // part of it and is to be decoded afresh.
   bool Skip(char byte);
+  // Acts on a sequence of the keyboard protocol (a key, an answer, a paste marker): the key it
+  // types, or empty.
+  std::string TakeProtocol(const kitty::Sequence& sequence);
+  // In a paste: `key`, which the `length` bytes at the front of held_ decode to, cleared unless
+  // those bytes are text or a line end; and `length` cut to 1 where an Esc begins no sequence.
+  void Paste(std::size_t& length, std::string& key);
 
   // What is being dropped without being held, once it grew past kMaxHeld.
   enum class Skipping {
@@ -96,6 +157,12 @@ class KeyDecoder {
   std::string held_;                  // bytes of a key not yet complete
   int held_ms_ = 0;                   // time since the last byte arrived, while bytes are held
   Skipping skip_ = Skipping::kNothing;
+  bool key_protocol_ = false;    // SetKeyProtocol
+  SignalChars signal_chars_;     // SetSignalChars
+  unsigned reports_ = 0;         // bits of Report not yet taken
+  bool flags_answered_ = false;  // the terminal answered the query for its keyboard flags
+  bool paste_ = false;           // between the markers of a bracketed paste
+  bool paste_after_cr_ = false;  // in a paste, the last key was a CR's Enter: an LF is no other
 };
 
 }  // namespace vellumix
