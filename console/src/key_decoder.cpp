@@ -471,13 +471,13 @@ const std::string* FindBinding(const std::vector<KeyBinding>& bindings, std::str
 
 // The key a binding gives the whole sequence `bytes`, or null. Bindings are kept in 7-bit form
 // (the constructor), so a sequence that starts with a C1 control is looked up as ESC and the
-// control's 7-bit byte, then the rest; one that starts with neither Esc nor a C1 control (a
-// character) is never looked up.
+// control's 7-bit byte, then the rest. Neither a character nor a C1 control alone (in UTF-8 two
+// bytes too) is a sequence, and neither is looked up.
 const std::string* BoundKey(const std::vector<KeyBinding>& bindings, std::string_view bytes,
                             KeyDecoder::Charset charset) {
   if (bytes[0] == kEscByte) return FindBinding(bindings, bytes);
   const std::size_t c1 = C1Length(bytes, charset);
-  if (c1 == 0) return nullptr;
+  if (c1 == 0 || c1 == bytes.size()) return nullptr;
   // A held sequence is at most kMaxHeld bytes, and its 7-bit form at most one byte longer.
   char seven_bit[KeyDecoder::kMaxHeld + 1];
   const std::string_view rest = bytes.substr(c1);

@@ -120,6 +120,7 @@ TEST(KeyBindings, EightBitAndSevenBitFormsAreOne) {
   // A C1 control alone is no sequence, and is not looked up: IND (0x84) is ESC D in 7-bit form.
   EXPECT_EQ(Decode({{"\x84", kF1}, {csi, kF2}}, "\x84" + csi, KeyDecoder::Charset::kLatin1),
             Keys{});
+  EXPECT_EQ(Decode({{"\x84", kF1}}, "\xC2\x84", KeyDecoder::Charset::kUtf8), Keys{}) << "in UTF-8";
 }
 
 // An entry that binds ESC [ M, the F1 of the SCO consoles: F1, and the keys after it are keys.
