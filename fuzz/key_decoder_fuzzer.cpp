@@ -1,16 +1,21 @@
 // Fuzz target: the key decoder, fed arbitrary bytes with arbitrary gaps between them.
 //
 // The input, read front to back:
-//   flags   bit 0: Latin-1 instead of UTF-8; bit 1: sequences mode; bit 2: the keyboard
-//           protocol's flag pushed (KeyDecoder::SetKeyProtocol); bit 3: protocol mode (below)
+//   flags   bit 0: Latin-1 instead of UTF-8; bit 1: sequences mode (below); bit 2: the keyboard
+//           protocol's flag pushed (KeyDecoder::SetKeyProtocol); bit 3: protocol mode (below);
+//           bit 4: the decoder has bindings as a terminal's entry gives them (kBindings), 8-bit
+//           and 7-bit
 //   then    steps of a control byte c and a gap byte g: with c % 4 below 3, the next
 //           1 + (c >> 2) % 16 bytes arrive g % 64 ms after the previous step; with c % 4 == 3,
 //           g % 64 ms pass with no byte
 // The input ends with a wait of the full Esc timeout. In sequences mode the rest of the input
-// instead builds printable characters and control sequences of the terminal grammar (ESC [,
-// parameters, intermediates, final; with an Esc before it for Alt; ESC [ [ X), all arriving at
-// once (see RunSequences). In protocol mode it builds the keyboard protocol's keys, the
-// terminal's answers, bracketed pastes and lone Esc bytes, one after the other (RunProtocol).
+// instead builds printable characters and control sequences of the terminal grammar (CSI as
+// ESC [ or as the C1 control, parameters, intermediates, final; with an Esc before it for Alt;
+// CSI [ X; SS3 as ESC O or its C1 control, and a final), and control strings with 7-bit or C1
+// introducers and terminators, C1 controls in the charset's encoding (one byte in Latin-1, two in
+// UTF-8), all arriving at once (see RunSequences). In protocol mode it builds the keyboard
+// protocol's keys, the terminal's answers, bracketed pastes and lone Esc bytes, one after the
+// other (RunProtocol).
 //
 // Checked:
 //   - every key is well formed: one byte other than NUL, or NUL and one byte;
@@ -35,6 +40,7 @@
 #include "fuzz_input.hpp"
 #include "vellumix/cp437.hpp"
 #include "vellumix/key_decoder.hpp"
+#include "vellumix/keys.hpp"
 
 namespace vellumix::fuzz {
 namespace {
@@ -43,6 +49,26 @@ namespace {
 constexpr int kGapStepMs = 3;
 constexpr int kMaxGapMs = KeyDecoder::kSequenceTimeoutMs + 2 * KeyDecoder::kEscTimeoutMs;
 constexpr int kMaxSteps = 512;
+
+// Bindings as terminals' entries give them: C1 and 7-bit forms, known and unknown sequences,
+// ESC [ M. All extended keys, so that in sequences mode no printable key comes of a binding.
+const std::vector<KeyBinding> kBindings = {
+    {"\x9B"
+     "6~",
+     ExtendedKey(scan::kPgDn)},
+    {"\x9B"
+     "47~",
+     ExtendedKey(scan::kF1)},
+    {"\x8F"
+     "A",
+     ExtendedKey(scan::kUp)},
+    {"\x8F"
+     "x",
+     ExtendedKey(scan::kF1 + 1)},
+    {"\x1B[M", ExtendedKey(scan::kF1)},
+    {"\x1B[48~", ExtendedKey(scan::kF1 + 2)},
+    {"\x1B[G", ExtendedKey(scan::kPgDn)},
+};
 
 struct Step {
   bool idle = false;
@@ -59,9 +85,9 @@ void CheckKeys(const std::vector<std::string>& keys) {
 }
 
 // Runs the steps, each arrival in one read or a byte at a time. Returns the keys.
-std::vector<std::string> Decode(KeyDecoder::Charset charset, bool protocol,
+std::vector<std::string> Decode(KeyDecoder::Charset charset, bool protocol, bool bindings,
                                 const std::vector<Step>& steps, bool bytewise) {
-  KeyDecoder decoder(charset);
+  KeyDecoder decoder(charset, bindings ? kBindings : std::vector<KeyBinding>{});
   decoder.SetKeyProtocol(protocol);
   std::vector<std::string> keys;
   std::size_t fed = 0;
@@ -91,11 +117,30 @@ std::vector<std::string> Decode(KeyDecoder::Charset charset, bool protocol,
   return keys;
 }
 
+// A C1 control (0x80-0x9F) as the terminal sends it in `charset`, appended to `out`.
+void C1(KeyDecoder::Charset charset, std::uint8_t control, std::string& out) {
+  constexpr char kUtf8C1Lead = '\xC2';
+  if (charset == KeyDecoder::Charset::kUtf8) out += kUtf8C1Lead;
+  out += static_cast<char>(control);
+}
+constexpr std::uint8_t kC1Csi = 0x9B;
+constexpr std::uint8_t kC1Ss3 = 0x8F;
+constexpr std::uint8_t kC1St = 0x9C;
+
+// CSI, as ESC [ or its C1 control as `choice` says, appended to `out`.
+void Csi(KeyDecoder::Charset charset, std::uint8_t choice, std::string& out) {
+  if (choice % 2 == 0) {
+    out += "\x1B[";
+  } else {
+    C1(charset, kC1Csi, out);
+  }
+}
+
 // The parameter, intermediate and final bytes of a control sequence, appended to `out`. Never a
 // first intermediate '$' after the numbers (rxvt's Shift keys end there) nor a final '[' right
 // after the introducer (the Linux console's F1 to F5 begin so): those read differently by design.
-// A final 'M' right after the introducer is a mouse report, and gets its three bytes. Never a final
-// 'u': the keyboard protocol's keys end so, and type what they stand for.
+// A bare CSI M, like any other, ends at its final. Never a final 'u': the keyboard protocol's
+// keys end so, and type what they stand for.
 void SequenceBody(Input& in, std::string& out) {
   constexpr char kRxvtShift = '$';
   constexpr int kLongParams = 40;  // longer than any key, so the sequence is skipped, not held
@@ -111,33 +156,81 @@ void SequenceBody(Input& in, std::string& out) {
   if (final == 'u') final = 'v';
   const bool bare = params == 0 && intermediates == 0;
   out += (final == '[' && bare) ? '~' : final;
-  // A bare CSI M is a mouse report, which three bytes of any value end.
-  if (final == 'M' && bare)
-    for (int i = 0; i < 3; ++i) out += static_cast<char>(in.Byte());
 }
 
-// A control string: an introducer, printable bytes (sometimes more than any key holds) and its
-// terminator, BEL or ESC backslash, appended to `out`.
-void ControlString(Input& in, std::string& out) {
+// An SS3 sequence, as ESC O or its C1 control, with up to two parameter bytes and a final,
+// appended to `out`. Never a final of the keypad's (SS3 M is Enter, SS3 j is '*'...) without
+// parameters: that is a key typed.
+void Ss3Sequence(Input& in, KeyDecoder::Charset charset, std::string& out) {
+  constexpr std::string_view kKeypadFinals = "MXjklmnopqrstuvwxy";
+  const std::uint8_t shape = in.Byte();
+  if (shape % 2 == 0) {
+    out += "\x1BO";
+  } else {
+    C1(charset, kC1Ss3, out);
+  }
+  const int params = (shape >> 1) % 3;
+  for (int i = 0; i < params; ++i) out += static_cast<char>(0x30 + in.Byte() % 10);
+  const char final = static_cast<char>(0x40 + in.Byte() % 63);
+  const bool keypad = params == 0 && kKeypadFinals.find(final) != std::string_view::npos;
+  out += keypad ? 'A' : final;
+}
+
+// A control string: an introducer (ESC and a byte, or its C1 control), text (sometimes more than
+// any key holds: printable ASCII, and characters beyond it in the charset's encoding) and its
+// terminator, BEL, ESC backslash or ST, appended to `out`.
+void ControlString(Input& in, KeyDecoder::Charset charset, std::string& out) {
   constexpr char kIntroducers[] = {']', 'P', '_', '^', 'X'};
   constexpr int kLongBody = 60;
+  constexpr std::uint8_t kC1Shift = 0x40;
   const std::uint8_t shape = in.Byte();
-  out += '\x1B';
-  out += kIntroducers[shape % std::size(kIntroducers)];
+  const char intro = kIntroducers[shape % std::size(kIntroducers)];
+  const std::uint8_t form = in.Byte();
+  if ((form & 1) == 0) {
+    out += '\x1B';
+    out += intro;
+  } else {
+    C1(charset, static_cast<std::uint8_t>(intro + kC1Shift), out);
+  }
   const int body = (shape & 0x80) != 0 ? kLongBody : (shape >> 3) % 12;
-  for (int i = 0; i < body; ++i) out += static_cast<char>(' ' + in.Byte() % 95);
-  out += (shape & 0x40) != 0 ? "\x1B\\" : "\x07";
+  for (int i = 0; i < body; ++i) {
+    const std::uint8_t b = in.Byte();
+    if (b < 0xA0) {
+      out += static_cast<char>(' ' + b % 95);
+    } else if (charset == KeyDecoder::Charset::kLatin1) {
+      out += static_cast<char>(b);  // a Latin-1 character
+    } else {
+      // A character of two bytes: U+00A0 to U+00BF (C2, the first byte of a C1 control too, and
+      // A0 to BF) or Cyrillic (D0 and 80 to BF, among them 9C, the second byte of ST's).
+      const bool latin = (b & 1) != 0;
+      const std::uint8_t low = latin ? 0xA0 : 0x80;
+      out += latin ? '\xC2' : '\xD0';
+      out += static_cast<char>(low + b % (0xC0 - low));
+    }
+  }
+  switch ((form >> 1) % 3) {
+    case 0:
+      out += "\x07";
+      break;
+    case 1:
+      out += "\x1B\\";
+      break;
+    default:
+      C1(charset, kC1St, out);
+      break;
+  }
 }
 
 // Printable characters, control sequences (known keys or not) and control strings, mixed: the
 // printable keys that come out are exactly the characters typed, in order, so no part of a sequence
 // is ever typed.
-void RunSequences(Input& in, KeyDecoder::Charset charset, bool protocol) {
+void RunSequences(Input& in, KeyDecoder::Charset charset, bool protocol, bool bindings) {
   constexpr std::size_t kMaxStream = 4096;
   std::string stream;
   std::string typed;
   while (!in.Empty() && stream.size() < kMaxStream) {
-    switch (in.Byte() % 5) {
+    const std::uint8_t what = in.Byte();
+    switch (what % 6) {
       case 0: {
         const char c = static_cast<char>(' ' + in.Byte() % 95);
         stream += c;
@@ -145,7 +238,7 @@ void RunSequences(Input& in, KeyDecoder::Charset charset, bool protocol) {
         break;
       }
       case 1:
-        stream += "\x1B[";
+        Csi(charset, what / 6, stream);
         SequenceBody(in, stream);
         break;
       case 2:
@@ -153,10 +246,14 @@ void RunSequences(Input& in, KeyDecoder::Charset charset, bool protocol) {
         SequenceBody(in, stream);
         break;
       case 3:
-        ControlString(in, stream);
+        ControlString(in, charset, stream);
+        break;
+      case 4:
+        Ss3Sequence(in, charset, stream);
         break;
       default:
-        stream += "\x1B[[";  // the Linux console's function keys
+        Csi(charset, what / 6, stream);
+        stream += '[';  // the Linux console's function keys
         stream += static_cast<char>(0x40 + in.Byte() % 63);
         break;
     }
@@ -164,7 +261,7 @@ void RunSequences(Input& in, KeyDecoder::Charset charset, bool protocol) {
   const std::vector<Step> steps = {Step{false, 0, stream}};
   for (bool bytewise : {false, true}) {
     std::string printable;
-    for (const std::string& k : Decode(charset, protocol, steps, bytewise))
+    for (const std::string& k : Decode(charset, protocol, bindings, steps, bytewise))
       if (k.size() == 1 && k[0] >= ' ' && k[0] <= '~') printable += k;
     if (printable != typed)
       Fail("no part of a control sequence is typed", "typed \"" + Escaped(typed) +
@@ -441,8 +538,9 @@ void Run(Input& in) {
   const std::uint8_t flags = in.Byte();
   const auto charset = (flags & 1) != 0 ? KeyDecoder::Charset::kLatin1 : KeyDecoder::Charset::kUtf8;
   const bool protocol = (flags & 4) != 0;
+  const bool bindings = (flags & 16) != 0;
   if ((flags & 8) != 0) return RunProtocol(in, charset, protocol);
-  if ((flags & 2) != 0) return RunSequences(in, charset, protocol);
+  if ((flags & 2) != 0) return RunSequences(in, charset, protocol, bindings);
   std::vector<Step> steps;
   while (!in.Empty() && steps.size() < kMaxSteps) {
     const std::uint8_t c = in.Byte();
@@ -452,8 +550,10 @@ void Run(Input& in) {
     if (!s.idle) s.bytes = in.Bytes(1 + (c >> 2) % 16);
     steps.push_back(std::move(s));
   }
-  const std::vector<std::string> whole = Decode(charset, protocol, steps, /*bytewise=*/false);
-  const std::vector<std::string> bytewise = Decode(charset, protocol, steps, /*bytewise=*/true);
+  const std::vector<std::string> whole =
+      Decode(charset, protocol, bindings, steps, /*bytewise=*/false);
+  const std::vector<std::string> bytewise =
+      Decode(charset, protocol, bindings, steps, /*bytewise=*/true);
   if (whole != bytewise) {
     std::string a, b;
     for (const std::string& k : whole) a += "[" + Escaped(k) + "]";

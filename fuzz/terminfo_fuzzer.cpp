@@ -5,7 +5,8 @@
 //   - an entry read survives being written out again and read back: the same names, booleans,
 //     numbers, strings and extended capabilities (so nothing was read from the wrong place);
 //   - every string of the entry expands, with a few sets of numbers, to at most kMaxExpansion
-//     bytes or fails cleanly;
+//     bytes or fails cleanly; its padding marks, removed, leave no more bytes than there were, and
+//     made pad characters at a few line speeds, at most kMaxPadBytes more;
 //   - the profile of the entry has no two keys with the same bytes, each key string well formed,
 //     and a decoder built from it turns all of its keys' bytes, sent at once, into well-formed
 //     keys, no more than there were bytes.
@@ -102,6 +103,13 @@ void CheckExpansions(const terminfo::Entry& e) {
     for (const auto& params : param_sets) {
       const auto out = terminfo::ExpandParams(cap, params);
       Check(!out || out->size() <= terminfo::kMaxExpansion, "an expansion is bounded",
+            Escaped(std::string(cap)));
+    }
+    for (const long speed : {0L, 300L, 9600L, 4000000L}) {
+      terminfo::Padding padding;
+      padding.line_speed = speed;
+      const std::size_t most = cap.size() + (speed == 0 ? 0 : terminfo::kMaxPadBytes);
+      Check(terminfo::Pad(cap, padding).size() <= most, "padding is bounded",
             Escaped(std::string(cap)));
     }
   };

@@ -4,6 +4,10 @@
 //   SS3 = ESC O , then one final byte (application cursor-key mode, F1 to F4);
 //   ESC [ [ X on the Linux console for F1 to F5;
 //   ESC before any of these, or before a character, for Alt.
+// A terminal set to send 8-bit controls sends CSI and SS3 (and the string introducers and their
+// terminator) as one C1 control instead of ESC and a byte: 0x9B for ESC [, 0x8F for ESC O, each
+// ESC x as the byte x + 0x40. In ISO 8859-1 that is one byte; in UTF-8 it is the character
+// U+0080 to U+009F, two bytes (C2 9B for CSI). Both forms read as the 7-bit one.
 // Sequences are parsed by that grammar, so an unknown one is recognised to its last byte and
 // dropped whole, then looked up in the tables below. A key that the PC keyboard does not have
 // (Ctrl-Shift-Tab, Alt-comma...) is dropped as well. A whole CSI sequence is first read as the
@@ -40,7 +44,6 @@ constexpr char kEscByte = '\x1B';
 constexpr char kCsiIntro = '[';           // ESC [ : control sequence introducer
 constexpr char kSs3Intro = 'O';           // ESC O : single shift 3
 constexpr char kLinuxFnIntro = '[';       // ESC [ [ X : Linux console F1..F5
-constexpr char kX10MouseFinal = 'M';      // ESC [ M b x y : a mouse report in the X10 encoding
 constexpr char kParamSeparator = ';';     // between the numbers of a CSI
 constexpr char kRxvtShift = '$';          // rxvt's Shift final; an intermediate byte in the grammar
 constexpr char kBelByte = '\x07';         // ends an operating system command string
@@ -62,6 +65,11 @@ constexpr std::uint8_t kCr = 0x0D;
 constexpr std::uint8_t kDel = 0x7F;
 constexpr std::uint8_t kSpace = 0x20;
 constexpr std::uint8_t kFirstLatin1Char = 0xA0;  // 0x80-0x9F are C1 controls, not characters
+constexpr std::uint8_t kFirstC1 = 0x80;
+constexpr std::uint8_t kLastC1 = 0x9F;
+constexpr std::uint8_t kUtf8C1Lead = 0xC2;  // U+0080 to U+009F in UTF-8: C2 80 to C2 9F
+constexpr std::uint8_t kC1Shift = 0x40;     // a C1 control is ESC and the byte this far below it
+constexpr std::uint8_t kSt = kStringTerminator + kC1Shift;  // ST, the C1 form of ESC backslash
 
 bool IsParam(std::uint8_t b) {
   return b >= 0x30 && b <= 0x3F;
@@ -309,28 +317,51 @@ Match Protocol(std::size_t length, const kitty::Sequence& sequence) {
   return {true, length, std::string(), sequence};
 }
 
-// s starts with ESC [ (kCsiIntro).
-Match MatchCsi(std::string_view s, unsigned mods) {
-  constexpr std::size_t kBody = 2;
-  if (s.size() == kBody) return NeedMore();
-  if (s[kBody] == kLinuxFnIntro) {
-    constexpr std::size_t kFinalAt = kBody + 1;
-    if (s.size() == kFinalAt) return NeedMore();
-    if (!IsFinal(s[kFinalAt])) return Dropped(kFinalAt);
+// The length of the C1 control at the front of `s` in the terminal's encoding: a byte 0x80-0x9F
+// in ISO 8859-1; in UTF-8 the character U+0080 to U+009F, C2 and a byte 0x80-0x9F. 0 when `s`
+// does not start with one (in UTF-8, also when only its first byte has come: that is the start of
+// a character as much as of a control, and is held as one).
+std::size_t C1Length(std::string_view s, KeyDecoder::Charset charset) {
+  const auto first = static_cast<std::uint8_t>(s[0]);
+  if (charset == KeyDecoder::Charset::kLatin1) return first >= kFirstC1 && first <= kLastC1 ? 1 : 0;
+  if (first != kUtf8C1Lead || s.size() < 2) return 0;
+  const auto second = static_cast<std::uint8_t>(s[1]);
+  return second >= kFirstC1 && second <= kLastC1 ? 2 : 0;
+}
+
+// The byte after ESC in the 7-bit form of the C1 control that is the first `length` bytes of `s`
+// (C1Length): '[' for CSI.
+char SevenBitIntro(std::string_view s, std::size_t length) {
+  return static_cast<char>(static_cast<std::uint8_t>(s[length - 1]) - kC1Shift);
+}
+
+// The length of the string terminator at the front of `s`: ESC backslash, or ST as a C1 control;
+// 0 when there is none.
+std::size_t TerminatorLength(std::string_view s, KeyDecoder::Charset charset) {
+  if (s[0] == kEscByte) return s.size() >= 2 && s[1] == kStringTerminator ? 2 : 0;
+  const std::size_t c1 = C1Length(s, charset);
+  return c1 != 0 && SevenBitIntro(s, c1) == kStringTerminator ? c1 : 0;
+}
+
+// s starts with a CSI introducer of `body` bytes: ESC [, or the C1 control CSI.
+Match MatchCsi(std::string_view s, std::size_t body, unsigned mods) {
+  if (s.size() == body) return NeedMore();
+  if (s[body] == kLinuxFnIntro) {
+    const std::size_t final_at = body + 1;
+    if (s.size() == final_at) return NeedMore();
+    if (!IsFinal(s[final_at])) return Dropped(final_at);
     for (const LinuxFnKey& lk : kLinuxFnKeys)
-      if (lk.final == s[kFinalAt]) return Done(kFinalAt + 1, PcKey(lk.key, mods));
-    return Dropped(kFinalAt + 1);
+      if (lk.final == s[final_at]) return Done(final_at + 1, PcKey(lk.key, mods));
+    return Dropped(final_at + 1);
   }
+  // CSI M is a sequence like any other, ended by its final M: the F1 of the SCO consoles and of
+  // terminals that follow them. (It also starts a mouse report in the X10 encoding, three bytes of
+  // any value after it; but a terminal reports the mouse only once a program has asked it to, and
+  // this one never does.)
 
-  if (s[kBody] == kX10MouseFinal) {
-    // An X10 mouse report: ESC [ M and three bytes (button, column, row), any values at all.
-    constexpr std::size_t kReportLength = kBody + 1 + 3;
-    return s.size() < kReportLength ? NeedMore() : Dropped(kReportLength);
-  }
-
-  std::size_t i = kBody;
+  std::size_t i = body;
   while (i < s.size() && IsParam(s[i])) ++i;
-  const std::string_view params = s.substr(kBody, i - kBody);
+  const std::string_view params = s.substr(body, i - body);
   // rxvt's CSI n $ ends at '$'; in the grammar '$' is an intermediate byte that a final follows.
   // A plain number before it tells the two apart (no report that a terminal sends unasked looks
   // like CSI n $ x).
@@ -349,36 +380,38 @@ Match MatchCsi(std::string_view s, unsigned mods) {
   return Done(i + 1, SequenceKey(kCsi, params, s[i], mods));
 }
 
-// s starts with ESC O (kSs3Intro). Older terminals put a modifier number before the final.
-Match MatchSs3(std::string_view s, unsigned mods) {
-  constexpr std::size_t kBody = 2;
-  std::size_t i = kBody;
+// s starts with an SS3 introducer of `body` bytes: ESC O, or the C1 control SS3. Older terminals
+// put a modifier number before the final.
+Match MatchSs3(std::string_view s, std::size_t body, unsigned mods) {
+  std::size_t i = body;
   while (i < s.size() && IsParam(s[i])) ++i;
   if (i == s.size()) return NeedMore();
   if (!IsFinal(s[i])) return Dropped(i);
-  return Done(i + 1, SequenceKey(kSs3, s.substr(kBody, i - kBody), s[i], mods));
+  return Done(i + 1, SequenceKey(kSs3, s.substr(body, i - body), s[i], mods));
 }
 
 Match MatchAt(std::string_view s, KeyDecoder::Charset charset);
 
-// s starts with ESC and a string introducer: dropped whole, up to and with its terminator. An Esc
+// s starts with a string introducer of `body` bytes (ESC and one of IsStringIntro's bytes, or its
+// C1 control): dropped whole, up to and with its terminator (BEL, ESC backslash, or ST). An Esc
 // that does not end it breaks the string off and is read afresh.
-Match MatchString(std::string_view s) {
-  for (std::size_t i = 2; i < s.size(); ++i) {
+Match MatchString(std::string_view s, std::size_t body, KeyDecoder::Charset charset) {
+  for (std::size_t i = body; i < s.size(); ++i) {
     if (s[i] == kBelByte) return Dropped(i + 1);
+    if (const std::size_t st = TerminatorLength(s.substr(i), charset)) return Dropped(i + st);
     if (s[i] != kEscByte) continue;
-    if (i + 1 == s.size()) return NeedMore();
-    return s[i + 1] == kStringTerminator ? Dropped(i + 2) : Dropped(i);
+    return i + 1 == s.size() ? NeedMore() : Dropped(i);
   }
   return NeedMore();
 }
 
 // s starts with ESC. `mods` is kAlt when another Esc came before this one.
 Match MatchEsc(std::string_view s, unsigned mods, KeyDecoder::Charset charset) {
+  constexpr std::size_t kBody = 2;  // ESC and the introducer's byte
   if (s.size() == 1) return NeedMore();
-  if (s[1] == kCsiIntro) return MatchCsi(s, mods);
-  if (s[1] == kSs3Intro) return MatchSs3(s, mods);
-  if (IsStringIntro(s[1])) return MatchString(s);
+  if (s[1] == kCsiIntro) return MatchCsi(s, kBody, mods);
+  if (s[1] == kSs3Intro) return MatchSs3(s, kBody, mods);
+  if (IsStringIntro(s[1])) return MatchString(s, kBody, charset);
   // Alt-Esc, when this Esc had one before it: no PC key.
   if (mods & kAlt) return Dropped(1);
   if (s[1] == kEscByte) {
@@ -395,6 +428,16 @@ Match MatchEsc(std::string_view s, unsigned mods, KeyDecoder::Charset charset) {
   // Alt with an ordinary key or a character.
   const Match inner = MatchAt(s.substr(1), charset);
   return inner.complete ? Done(1 + inner.length, AltKey(inner.key)) : inner;
+}
+
+// s starts with a C1 control of `length` bytes (C1Length). CSI, SS3 and the string introducers
+// begin what their 7-bit forms begin; every other C1 control is no key, and is dropped.
+Match MatchC1(std::string_view s, std::size_t length, KeyDecoder::Charset charset) {
+  const char intro = SevenBitIntro(s, length);
+  if (intro == kCsiIntro) return MatchCsi(s, length, kNoMods);
+  if (intro == kSs3Intro) return MatchSs3(s, length, kNoMods);
+  if (IsStringIntro(intro)) return MatchString(s, length, charset);
+  return Dropped(length);
 }
 
 // s starts with a byte 0x80-0xFF, in UTF-8: a character of two to four bytes.
@@ -417,6 +460,7 @@ Match MatchAt(std::string_view s, KeyDecoder::Charset charset) {
   const auto b = static_cast<std::uint8_t>(s[0]);
   if (s[0] == kEscByte) return MatchEsc(s, kNoMods, charset);
   if (b < 0x80) return Done(1, AsciiKey(b));
+  if (const std::size_t c1 = C1Length(s, charset)) return MatchC1(s, c1, charset);
   if (charset == KeyDecoder::Charset::kUtf8) return MatchUtf8(s);
   return Done(1, b >= kFirstLatin1Char ? CharKey(b) : std::string());
 }
@@ -432,19 +476,49 @@ std::string TimedOutKey(std::string_view held) {
 }
 
 // The key a binding gives `bytes`, or null when none is bound to them. `bindings` is sorted.
-const std::string* BoundKey(const std::vector<KeyBinding>& bindings, std::string_view bytes) {
+const std::string* FindBinding(const std::vector<KeyBinding>& bindings, std::string_view bytes) {
   const auto it =
       std::lower_bound(bindings.begin(), bindings.end(), bytes,
                        [](const KeyBinding& b, std::string_view s) { return b.bytes < s; });
   return it != bindings.end() && it->bytes == bytes ? &it->key : nullptr;
 }
 
-// A binding the decoder can take (see the constructor's contract). Bindings are looked up only
-// for whole sequences as the grammar reads them, so one whose bytes are not such a sequence is
-// never matched and needs no check here.
+// The key a binding gives the whole sequence `bytes`, or null. Bindings are kept in 7-bit form
+// (the constructor), so a sequence that starts with a C1 control is looked up as ESC and the
+// control's 7-bit byte, then the rest. Neither a character nor a C1 control alone (in UTF-8 two
+// bytes too) is a sequence, and neither is looked up.
+const std::string* BoundKey(const std::vector<KeyBinding>& bindings, std::string_view bytes,
+                            KeyDecoder::Charset charset) {
+  if (bytes[0] == kEscByte) return FindBinding(bindings, bytes);
+  const std::size_t c1 = C1Length(bytes, charset);
+  if (c1 == 0 || c1 == bytes.size()) return nullptr;
+  // A held sequence is at most kMaxHeld bytes, and its 7-bit form at most one byte longer.
+  char seven_bit[KeyDecoder::kMaxHeld + 1];
+  const std::string_view rest = bytes.substr(c1);
+  if (2 + rest.size() > sizeof seven_bit) return nullptr;
+  seven_bit[0] = kEscByte;
+  seven_bit[1] = SevenBitIntro(bytes, c1);
+  rest.copy(seven_bit + 2, rest.size());
+  return FindBinding(bindings, std::string_view(seven_bit, 2 + rest.size()));
+}
+
+// A binding in 7-bit form: a first byte that is a C1 control (0x80-0x9F, as terminfo entries for
+// terminals with 8-bit controls write CSI and SS3) made ESC and its 7-bit byte.
+KeyBinding SevenBit(KeyBinding b) {
+  const auto first = b.bytes.empty() ? 0 : static_cast<std::uint8_t>(b.bytes[0]);
+  if (first >= kFirstC1 && first <= kLastC1) {
+    b.bytes[0] = static_cast<char>(first - kC1Shift);
+    b.bytes.insert(0, 1, kEscByte);
+  }
+  return b;
+}
+
+// A binding the decoder can take (see the constructor's contract), in 7-bit form. Bindings are
+// looked up only for whole sequences as the grammar reads them, so one whose bytes are not such a
+// sequence is never matched and needs no check here.
 bool Bindable(const KeyBinding& b) {
   const bool well_formed = (b.key.size() == 1 && b.key[0] != '\0') || IsExtendedKey(b.key);
-  return well_formed && b.bytes.size() >= 2 && b.bytes.size() <= KeyDecoder::kMaxHeld &&
+  return well_formed && b.bytes.size() >= 2 && b.bytes.size() <= KeyDecoder::kMaxHeld + 1 &&
          b.bytes[0] == kEscByte;
 }
 
@@ -473,8 +547,10 @@ bool StartsSequence(char c) {
 }  // namespace
 
 KeyDecoder::KeyDecoder(Charset charset, std::vector<KeyBinding> bindings) : charset_(charset) {
-  for (KeyBinding& b : bindings)
-    if (Bindable(b)) bindings_.push_back(std::move(b));
+  for (KeyBinding& b : bindings) {
+    KeyBinding seven_bit = SevenBit(std::move(b));
+    if (Bindable(seven_bit)) bindings_.push_back(std::move(seven_bit));
+  }
   // Stable, so that of bindings with the same bytes the first given stays first and is kept.
   std::stable_sort(bindings_.begin(), bindings_.end(),
                    [](const KeyBinding& a, const KeyBinding& b) { return a.bytes < b.bytes; });
@@ -536,7 +612,9 @@ void KeyDecoder::Drain(std::vector<std::string>& keys) {
       if (held_.size() >= kMaxHeld) {
         // Too long for any key: an unknown sequence, skipped to its final byte, or a control
         // string, skipped to its terminator.
-        const bool string = held_[0] == kEscByte && IsStringIntro(held_[1]);
+        const std::size_t c1 = C1Length(held_, charset_);
+        const bool string = c1 != 0 ? IsStringIntro(SevenBitIntro(held_, c1))
+                                    : held_[0] == kEscByte && IsStringIntro(held_[1]);
         skip_ = string ? Skipping::kString : Skipping::kSequence;
         held_.clear();
         paste_after_cr_ = false;  // an LF after it no longer follows a CR
@@ -547,10 +625,11 @@ void KeyDecoder::Drain(std::vector<std::string>& keys) {
       m.key = TakeProtocol(m.protocol);
     } else if (paste_) {
       Paste(m.length, m.key);
-    } else if (!bindings_.empty() && m.length >= 2 && held_[0] == kEscByte) {
-      // Every binding is an Esc sequence (Bindable): a typed character is never looked up.
+    } else if (!bindings_.empty() && m.length >= 2) {
+      // Every binding is an Esc sequence (Bindable), more than Esc alone: a typed character is
+      // never looked up (BoundKey), nor a lone C1 control.
       if (const std::string* bound =
-              BoundKey(bindings_, std::string_view(held_).substr(0, m.length)))
+              BoundKey(bindings_, std::string_view(held_).substr(0, m.length), charset_))
         m.key = *bound;
     }
     if (!m.key.empty()) keys.push_back(std::move(m.key));
@@ -568,7 +647,16 @@ bool KeyDecoder::Skip(char byte) {
     case Skipping::kString:
       if (byte == kBelByte) skip_ = Skipping::kNothing;
       if (byte == kEscByte) skip_ = Skipping::kStringEsc;
+      if (charset_ == Charset::kLatin1 && b == kSt) skip_ = Skipping::kNothing;
+      if (charset_ == Charset::kUtf8 && b == kUtf8C1Lead) skip_ = Skipping::kStringC1Lead;
       return true;
+    case Skipping::kStringC1Lead:
+      if (b == kSt) {
+        skip_ = Skipping::kNothing;
+        return true;
+      }
+      skip_ = Skipping::kString;  // another character of the string: the byte is still its own
+      return Skip(byte);
     case Skipping::kStringEsc:
       skip_ = Skipping::kNothing;
       if (byte == kStringTerminator) return true;

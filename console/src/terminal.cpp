@@ -7,6 +7,7 @@
 #include <langinfo.h>
 #include <locale.h>
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -134,23 +135,44 @@ Device OpenDevice() {
   return Device{fd, fd, fd};
 }
 
+// The output speed of the terminal of `fd` in bits per second, for the padding of what its entry
+// says to send; 0 when it does not say (or says 0, a hangup), and nothing is padded.
+long LineSpeed(int fd) {
+  struct Speed {
+    speed_t code;
+    long bits_per_second;
+  };
+  static constexpr Speed kSpeeds[] = {
+      {B50, 50},       {B75, 75},         {B110, 110},       {B134, 134},     {B150, 150},
+      {B200, 200},     {B300, 300},       {B600, 600},       {B1200, 1200},   {B1800, 1800},
+      {B2400, 2400},   {B4800, 4800},     {B9600, 9600},     {B19200, 19200}, {B38400, 38400},
+      {B57600, 57600}, {B115200, 115200}, {B230400, 230400},
+  };
+  termios t{};
+  if (::tcgetattr(fd, &t) != 0) return 0;
+  const speed_t code = ::cfgetospeed(&t);
+  for (const Speed& s : kSpeeds)
+    if (s.code == code) return s.bits_per_second;
+  return 0;
+}
+
 // TERM names a terminal that cannot place its cursor: the form cannot be drawn on it.
 [[noreturn]] void RefuseTerminal(std::string_view term, std::string_view why) {
   throw TerminalUnavailable("TERM=" + std::string(term) + " " + std::string(why) +
                             "; forms need a terminal with cursor addressing");
 }
 
-// The profile of the terminal that TERM names, from its terminfo entry: empty when TERM is unset
-// or names no entry that can be read, and the built-in key tables and ANSI sequences serve.
-// Throws TerminalUnavailable for a terminal that cannot address its cursor: dumb, with or without
-// an entry, or any entry without cup.
-std::optional<TerminalProfile> ProfileForTerm(const char* term) {
+// The profile of the terminal that TERM names, from its terminfo entry, for a line of
+// `line_speed`: empty when TERM is unset or names no entry that can be read, and the built-in key
+// tables and ANSI sequences serve. Throws TerminalUnavailable for a terminal that cannot address
+// its cursor: dumb, with or without an entry, or any entry without cup.
+std::optional<TerminalProfile> ProfileForTerm(const char* term, long line_speed) {
   if (term == nullptr) return std::nullopt;
   const std::string_view name(term);
   if (name == kDumbTerminal) RefuseTerminal(name, "is a terminal that cannot move its cursor");
   terminfo::LoadResult found = terminfo::Load(name, terminfo::ProcessEnvironment());
   if (found.status != terminfo::LoadResult::Status::kFound) return std::nullopt;
-  TerminalProfile profile = ProfileOf(*found.entry);
+  TerminalProfile profile = ProfileOf(*found.entry, line_speed);
   if (!profile.cursor_addressing)
     RefuseTerminal(name, "has a terminfo entry without cursor addressing (cup)");
   return profile;
@@ -171,7 +193,7 @@ Start Prepare() {
   s.device = OpenDevice();
   try {
     const char* term = std::getenv("TERM");
-    const std::optional<TerminalProfile> profile = ProfileForTerm(term);
+    const std::optional<TerminalProfile> profile = ProfileForTerm(term, LineSpeed(s.device.out));
     if (profile) s.profile = *profile;
     int rows = 0;
     int cols = 0;

@@ -72,8 +72,12 @@ std::string FunctionKey(int n, Form form) {
   return ExtendedKey(static_cast<std::uint8_t>(n <= 10 ? low + (n - 1) : high + (n - 11)));
 }
 
-// VT220 numbering (see the header): kf13 is CSI 25 ~.
+// VT220 numbering (see the header): kf13 is CSI 25 ~, written with ESC [ or, in the entries of
+// terminals with 8-bit controls, the C1 control CSI.
 constexpr std::string_view kVt220F13 = "\x1B[25~";
+constexpr std::string_view kVt220F13EightBit =
+    "\x9B"
+    "25~";
 constexpr int kVt220LastKey = 20;  // kf20, Shift-F10
 constexpr int kGroup = 12;         // xterm's groups of twelve function keys
 
@@ -114,7 +118,8 @@ std::optional<bool> BrightColors(const terminfo::Entry& e) {
   const std::optional<std::string_view> setaf = e.String(str::kSetForeground);
   if (!colors || *colors < kSixteenColors || !setaf) return std::nullopt;
   const int params[] = {kAnsiBrightRed};
-  const std::optional<std::string> sgr = terminfo::ExpandParams(*setaf, params);
+  std::optional<std::string> sgr = terminfo::ExpandParams(*setaf, params);
+  if (sgr) sgr = terminfo::Pad(*sgr, terminfo::Padding{});  // its padding marks, if any, removed
   constexpr std::string_view kCsi = "\x1B[";
   if (!sgr || !sgr->starts_with(kCsi) || !sgr->ends_with('m')) return std::nullopt;
   // The parameters, each between separators: ';', or ':' inside a sub-parameter list.
@@ -127,12 +132,24 @@ std::optional<bool> BrightColors(const terminfo::Entry& e) {
   return std::nullopt;
 }
 
+// How the entry's terminal is padded on a line of `line_speed`.
+terminfo::Padding PaddingOf(const terminfo::Entry& e, long line_speed) {
+  terminfo::Padding padding;
+  padding.line_speed = line_speed;
+  padding.padding_baud_rate = e.Number(terminfo::num::kPaddingBaudRate);
+  const std::string_view pad = e.String(str::kPadChar).value_or("");
+  if (!pad.empty()) padding.pad_char = pad[0];
+  padding.no_pad_char = e.Flag(terminfo::flag::kNoPadChar);
+  return padding;
+}
+
 }  // namespace
 
-TerminalProfile ProfileOf(const terminfo::Entry& e) {
+TerminalProfile ProfileOf(const terminfo::Entry& e, long line_speed) {
   TerminalProfile p;
-  p.keypad_transmit = e.String(str::kKeypadTransmit).value_or("");
-  p.keypad_local = e.String(str::kKeypadLocal).value_or("");
+  const terminfo::Padding padding = PaddingOf(e, line_speed);
+  p.keypad_transmit = terminfo::Pad(e.String(str::kKeypadTransmit).value_or(""), padding);
+  p.keypad_local = terminfo::Pad(e.String(str::kKeypadLocal).value_or(""), padding);
   p.cursor_addressing = e.String(str::kCursorAddress).has_value();
   p.bright_colors = BrightColors(e);
   p.back_color_erase = e.Flag(terminfo::flag::kBackColorErase);
@@ -145,7 +162,8 @@ TerminalProfile ProfileOf(const terminfo::Entry& e) {
   };
   for (const EditingKey& k : kEditingKeys) add(e.String(k.plain), ExtendedKey(k.code));
   add(e.String(str::kKeyBackTab), ExtendedKey(scan::kShiftTab));
-  const bool vt220 = e.String(str::KeyF(13)) == kVt220F13;
+  const std::optional<std::string_view> kf13 = e.String(str::KeyF(13));
+  const bool vt220 = kf13 == kVt220F13 || kf13 == kVt220F13EightBit;
   for (int n = 1; n <= str::kMaxFunctionKey; ++n)
     add(e.String(str::KeyF(n)), FunctionKeyOf(n, vt220));
   for (const EditingKey& k : kEditingKeys)

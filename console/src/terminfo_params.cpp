@@ -257,4 +257,74 @@ std::optional<std::string> ExpandParams(std::string_view cap, std::span<const in
   return Machine(cap, params).Run();
 }
 
+namespace {
+
+// A padding mark at the front of `s`: $<, the delay, its flags, >.
+struct PadMark {
+  std::size_t length = 0;  // 0: `s` does not start with a well-formed mark
+  long tenths_ms = 0;      // the delay in tenths of a millisecond
+  bool mandatory = false;  // '/'
+};
+
+PadMark ReadPadMark(std::string_view s) {
+  constexpr std::string_view kOpen = "$<";
+  constexpr long kMaxTenths = 1000000;  // 100 s: past any delay, and far from overflow
+  PadMark m;
+  if (!s.starts_with(kOpen)) return m;
+  std::size_t i = kOpen.size();
+  const auto digit = [&s, &i] { return i < s.size() && s[i] >= '0' && s[i] <= '9'; };
+  bool any = false;
+  long whole = 0;
+  while (digit()) {
+    whole = std::min(kMaxTenths, whole * 10 + (s[i++] - '0'));
+    any = true;
+  }
+  long tenths = 0;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    if (digit()) {
+      tenths = s[i++] - '0';
+      any = true;
+    }
+    if (digit()) return m;  // more than one decimal
+  }
+  if (!any) return m;
+  for (; i < s.size() && (s[i] == '*' || s[i] == '/'); ++i)
+    if (s[i] == '/') m.mandatory = true;
+  if (i == s.size() || s[i] != '>') return m;
+  m.length = i + 1;
+  m.tenths_ms = std::min(kMaxTenths, whole * 10 + tenths);
+  return m;
+}
+
+}  // namespace
+
+std::string Pad(std::string_view cap, const Padding& padding) {
+  constexpr long kBitsPerChar = 10;  // a start bit, eight data bits, a stop bit
+  constexpr long kTenthsPerSecond = 10000;
+  const bool can_pad = padding.line_speed > 0 && !padding.no_pad_char;
+  const bool advisory_too =
+      !padding.padding_baud_rate || padding.line_speed >= *padding.padding_baud_rate;
+  std::string out;
+  std::size_t padded = 0;
+  for (std::size_t i = 0; i < cap.size();) {
+    const PadMark m = ReadPadMark(cap.substr(i));
+    if (m.length == 0) {
+      out += cap[i++];
+      continue;
+    }
+    i += m.length;
+    if (!can_pad || !(m.mandatory || advisory_too)) continue;
+    // Characters a second, times the delay: rounded up, so that the delay is at least as long.
+    const long long bits = static_cast<long long>(padding.line_speed) * m.tenths_ms;
+    const long long chars =
+        (bits + kBitsPerChar * kTenthsPerSecond - 1) / (kBitsPerChar * kTenthsPerSecond);
+    const std::size_t n =
+        std::min<std::size_t>(static_cast<std::size_t>(chars), kMaxPadBytes - padded);
+    out.append(n, padding.pad_char);
+    padded += n;
+  }
+  return out;
+}
+
 }  // namespace vellumix::terminfo

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The terminal backend on a pseudo-terminal of its own, in the situations a person meets on slow
 links and odd terminals: sequences cut in transit, a terminal that stops reading, fatal signals,
-a paste into a full field with the bell on, mouse reports left on by another program.
+a paste into a full field with the bell on, and terminals of the system's database that send
+8-bit controls, ask for padding, or send ESC [ M for F1.
 
     tests/e2e/pty_e2e.py CASE FORM_PROGRAM
 
@@ -41,6 +42,7 @@ CR = b"\r"  # Enter, in the program's raw mode
 
 # Exit codes (form/include/vellumix/form.hpp).
 UP = 4
+PGDN = 7
 ESC_CODE = 12
 ENTER = 16
 CHANGED = 256
@@ -60,13 +62,19 @@ def set_size(fd, rows, cols):
 class Session:
     """One run of a program on a fresh pseudo-terminal of `rows` x `cols`."""
 
-    def __init__(self, argv, rows=25, cols=80, extra_env=None):
+    def __init__(self, argv, rows=25, cols=80, extra_env=None, speed=None):
         self.master, self.slave = os.openpty()
         set_size(self.master, rows, cols)
         os.set_blocking(self.master, False)
+        if speed is not None:
+            # The line speed the terminal reports (a pseudo-terminal's own is 38400 bits/s).
+            modes = termios.tcgetattr(self.slave)
+            modes[4] = modes[5] = speed
+            termios.tcsetattr(self.slave, termios.TCSANOW, modes)
         # The modes the program finds, to compare with what it leaves.
         self.modes_before = termios.tcgetattr(self.slave)
-        env = dict(os.environ, TERM="xterm-256color", LC_ALL="C.UTF-8", **(extra_env or {}))
+        env = dict(os.environ, TERM="xterm-256color", LC_ALL="C.UTF-8")
+        env.update(extra_env or {})
 
         def take_terminal():
             # Runs in the child after setsid(): the pseudo-terminal becomes its controlling
@@ -168,8 +176,9 @@ class Session:
         return termios.tcgetattr(self.slave)
 
 
-def form(*options, extra_env=None):
-    return Session([FORM_PROGRAM, "--width", str(WIDTH), *options], extra_env=extra_env)
+def form(*options, extra_env=None, speed=None):
+    return Session([FORM_PROGRAM, "--width", str(WIDTH), *options], extra_env=extra_env,
+                   speed=speed)
 
 
 def show(result):
@@ -387,29 +396,115 @@ def bell_storm():
         s.close()
 
 
-# --- Fault 6: mouse reports ---
+# --- Terminals of the system's database (Debian: ncurses-term) ---
 
-def mouse_report():
-    """An X10 mouse report (ESC [ M and three bytes) types nothing; the keys after it work."""
-    reports = [
-        # what                                          bytes
-        ("a press and release at the top left",        ESC + b"[M !!" + ESC + b"[M#!!"),
-        ("a press and release at column 201, row 1",   ESC + b"[M \xe9!" + ESC + b"[M#\xe9!"),
+SKIPPED = 77  # the exit status that tells ctest a case was skipped
+
+
+def have_entries(*terms):
+    """True when the system's database has all of `terms`; otherwise says which is missing."""
+    for term in terms:
+        if subprocess.run(["infocmp", term], stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL).returncode != 0:
+            print("SKIP: no terminfo entry for %s (Debian: ncurses-term)" % term)
+            return False
+    return True
+
+
+def c1_in_utf8(data):
+    """`data` with each C1 control byte (0x80-0x9F) written as its character in UTF-8."""
+    return b"".join(bytes([0xC2, b]) if 0x80 <= b <= 0x9F else bytes([b]) for b in data)
+
+
+# C1 sequences that are no key: a device attributes answer, an unknown CSI number, an unknown
+# SS3 final, a title ended by ST, a status string ended by ST, bracketed paste markers, and IND,
+# a C1 control of its own. None of it may be typed.
+UNKNOWN_C1 = (b"\x9b?62;1;6c" b"\x9b99~" b"\x8fz" b"\x9d0;title\x9c" b"\x901$r0m\x9c"
+              b"\x9b200~" b"\x9b201~" b"\x84")
+
+
+def eight_bit_controls():
+    """Terminals that send 8-bit controls: their keys, CSI and SS3 as C1 controls, work in the C
+    locale (one byte each) and in UTF-8 (U+009B, U+008F), and an unknown C1 sequence is never
+    typed."""
+    if not have_entries("vt220-8bit", "xterm-8bit"):
+        sys.exit(SKIPPED)
+    typed_ok = (ENTER + CHANGED, "ok".ljust(WIDTH))
+    cases = [
+        # TERM          locale     bytes typed                          result
+        ("vt220-8bit", "C",       b"\x9b6~",                            (PGDN, BLANK)),
+        ("xterm-8bit", "C",       b"\x8fA",                             (UP, BLANK)),
+        ("vt220-8bit", "C.UTF-8", c1_in_utf8(b"\x9b6~"),                (PGDN, BLANK)),
+        ("xterm-8bit", "C.UTF-8", c1_in_utf8(b"\x8fA"),                 (UP, BLANK)),
+        ("vt220-8bit", "C",       UNKNOWN_C1 + b"ok" + CR,              typed_ok),
+        ("xterm-8bit", "C.UTF-8", c1_in_utf8(UNKNOWN_C1) + b"ok" + CR,  typed_ok),
     ]
-    for what, report in reports:
-        s = form()
+    for term, locale, typed, want in cases:
+        what = "%s in %s, %s" % (term, locale, ascii(typed))
+        s = form(extra_env={"TERM": term, "LC_ALL": locale})
         try:
             if not s.started():
                 return
-            s.write(report)
-            s.write(b"ok" + CR)
-            expect_result(s, (ENTER + CHANGED, "ok".ljust(WIDTH)), what + ", then ok and Enter")
+            s.write(typed)
+            expect_result(s, want, what)
+        finally:
+            s.close()
+
+
+def padding():
+    """wy75ap asks for a mandatory 10 ms pad after smkx and after rmkx ($<10/>): on a line of
+    9600 bits/s that is ten NUL pad characters after each, and no byte of the mark reaches the
+    terminal, on entry, while the form runs, or on the way out."""
+    if not have_entries("wy75ap"):
+        sys.exit(SKIPPED)
+    smkx = ESC + b"[?1h" + ESC + b"="
+    rmkx = ESC + b"[?1l" + ESC + b">"
+    pad = b"\0" * 10  # 10 ms at 9600 bits/s, ten bits a character
+    s = form(extra_env={"TERM": "wy75ap"}, speed=termios.B9600)
+    try:
+        if not s.started():
+            return
+        s.write(b"ok" + CR)
+        expect_result(s, (ENTER + CHANGED, "ok".ljust(WIDTH)), "wy75ap, ok and Enter")
+        out = bytes(s.output)
+        if b"$<" in out:
+            at = out.index(b"$<")
+            fail("a padding mark was sent: %r" % out[max(0, at - 12):at + 8])
+        title_at = out.find(TITLE)
+        if not re.search(re.escape(smkx + pad) + b"[^\0]", out[:title_at]):
+            fail("smkx and ten pad characters, no more, are not sent before the form: %r" %
+                 out[:40])
+        result_at = out.rfind(b"Readkey")
+        if not re.search(re.escape(rmkx + pad) + b"[^\0]", out[title_at:result_at]):
+            fail("rmkx and ten pad characters, no more, are not sent after the form")
+    finally:
+        s.close()
+
+
+def sco_function_keys():
+    """F1 on the SCO consoles and the terminals that follow them is ESC [ M: the key F1, which the
+    form ignores, and never the start of a mouse report (the program never asks for one) that
+    takes the next three keys. F1, then x, y and z 100 ms apart, types xyz."""
+    terms = ("putty-sco", "scoansi", "cons25", "xterm-sco")
+    if not have_entries(*terms):
+        sys.exit(SKIPPED)
+    for term in terms:
+        s = form(extra_env={"TERM": term})
+        try:
+            if not s.started():
+                return
+            s.write(ESC + b"[M")
+            for key in (b"x", b"y", b"z", CR):
+                time.sleep(0.1)
+                s.write(key)
+            expect_result(s, (ENTER + CHANGED, "xyz".ljust(WIDTH)),
+                          term + ": F1, then xyz and Enter")
         finally:
             s.close()
 
 
 CASES = {f.__name__: f for f in (cut_sequence, frozen_terminal, fatal_signals, bell_storm,
-                                  mouse_report)}
+                                  eight_bit_controls, padding, sco_function_keys)}
 
 if __name__ == "__main__":
     if len(sys.argv) != 3 or sys.argv[1] not in CASES:

@@ -18,8 +18,9 @@ using decoding::Keys;
 constexpr int kLongAfter = 10000;  // past any wait of the decoder's
 
 // A decoder with `bindings`.
-KeyDecoder With(std::vector<KeyBinding> bindings) {
-  return KeyDecoder(KeyDecoder::Charset::kUtf8, std::move(bindings));
+KeyDecoder With(std::vector<KeyBinding> bindings,
+                KeyDecoder::Charset charset = KeyDecoder::Charset::kUtf8) {
+  return KeyDecoder(charset, std::move(bindings));
 }
 
 const std::string kF1 = ExtendedKey(scan::kF1);
@@ -80,6 +81,50 @@ TEST(KeyBindings, OnlyWholeSequencesStartingWithEscAreTaken) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(DecodeBothWays(With({c.binding}), c.typed), c.expected) << c.name;
+}
+
+// Bindings as the entries of terminals with 8-bit controls write them, with a C1 control first
+// (0x9B CSI, 0x8F SS3), and in 7-bit form: each matches its key in either form, as the terminal
+// sends it in ISO 8859-1 (one byte) or UTF-8 (U+009B, U+008F).
+TEST(KeyBindings, EightBitAndSevenBitFormsAreOne) {
+  const std::string kPgDn = ExtendedKey(scan::kPgDn);
+  const std::string csi = "\x9B", ss3 = "\x8F";                    // as ISO 8859-1 sends them
+  const std::string utf8_csi = "\xC2\x9B", utf8_ss3 = "\xC2\x8F";  // as UTF-8 does
+  const std::vector<KeyBinding> bindings = {
+      {csi + "6~", kPgDn},      // a known sequence, as vt220-8bit's knp
+      {csi + "47~", kF1},       // an unknown one
+      {ss3 + "x", KeyOf('q')},  // SS3 x, keypad 8 in the built-in tables
+      {"\x1B[48~", kF2},        // 7-bit, to be sent as a C1 control
+  };
+  const struct {
+    const char* name;
+    std::string typed;
+    KeyDecoder::Charset charset;
+  } forms[] = {
+      {"C1 in ISO 8859-1", csi + "6~" + csi + "47~" + ss3 + "x" + csi + "48~",
+       KeyDecoder::Charset::kLatin1},
+      {"C1 in UTF-8", utf8_csi + "6~" + utf8_csi + "47~" + utf8_ss3 + "x" + utf8_csi + "48~",
+       KeyDecoder::Charset::kUtf8},
+      {"7-bit", "\x1B[6~\x1B[47~\x1BOx\x1B[48~", KeyDecoder::Charset::kUtf8},
+  };
+  for (const auto& f : forms) {
+    EXPECT_EQ(DecodeBothWays(With(bindings, f.charset), f.typed),
+              (Keys{kPgDn, kF1, KeyOf('q'), kF2}))
+        << f.name;
+  }
+  // Of a binding in each form for the same key, the first given is kept.
+  EXPECT_EQ(DecodeBothWays(With({{csi + "24~", kF1}, {"\x1B[24~", kF2}}), "\x1B[24~"), Keys{kF1});
+  // A C1 control alone is no sequence, and is not looked up: IND (0x84) is ESC D in 7-bit form.
+  EXPECT_EQ(
+      DecodeBothWays(With({{"\x84", kF1}, {csi, kF2}}, KeyDecoder::Charset::kLatin1), "\x84" + csi),
+      Keys{});
+  EXPECT_EQ(DecodeBothWays(With({{"\x84", kF1}}), "\xC2\x84"), Keys{}) << "in UTF-8";
+}
+
+// An entry that binds ESC [ M, the F1 of the SCO consoles: F1, and the keys after it are keys.
+TEST(KeyBindings, CsiMBoundIsTheKey) {
+  EXPECT_EQ(DecodeBothWays(With({{"\x1B[M", kF1}}), "\x1B[Mxyz"),
+            (Keys{kF1, KeyOf('x'), KeyOf('y'), KeyOf('z')}));
 }
 
 TEST(KeyBindings, FirstOfTheSameBytesWinsAndTimingIsUnchanged) {

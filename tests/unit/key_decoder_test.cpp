@@ -278,13 +278,17 @@ TEST(KeyDecoder, SaysHowLongItMayWait) {
   EXPECT_EQ(d.TimeoutMs(), kSequenceTimeout) << "a string skipped past the hold limit";
 }
 
-// X10 mouse reports, which a program that crashed may have left switched on: ESC [ M and three
-// bytes of any value.
-TEST(KeyDecoder, MouseReportsAreDropped) {
+// CSI M is a sequence like any other, which its final M ends (the SCO consoles' F1): the keys
+// after it are keys, however soon they come. No mouse report is read into it, as the program never
+// asks the terminal for one.
+TEST(KeyDecoder, CsiMEndsAtItsFinal) {
   Check({
-      {"a click and its release", {Now("\x1B[M !!\x1B[M#!!x")}, {Ch('x')}},
-      {"split across reads", {Now("\x1B[M"), After(5, " !"), After(5, "!y")}, {Ch('y')}},
-      {"bytes beyond ASCII and controls in the report", {Now("\x1B[M\xE0\r\x1Bz")}, {Ch('z')}},
+      {"keys at once after it", {Now("\x1B[Mxyz")}, {Ch('x'), Ch('y'), Ch('z')}},
+      {"keys 100 ms apart after it",
+       {Now("\x1B[M"), After(100, "x"), After(100, "y"), After(100, "z")},
+       {Ch('x'), Ch('y'), Ch('z')}},
+      {"Enter, Esc and a key after it", {Now("\x1B[M\r\x1B[M\x1B[A")}, {kEnterKey, kUpKey}},
+      {"with parameters, still one sequence", {Now("\x1B[2M\x1B[1;5Mq")}, {Ch('q')}},
   });
 }
 
@@ -350,11 +354,93 @@ TEST(KeyDecoder, Latin1Locale) {
            {Now("\xE9\xFC\xA3\xA0")},
            {Code(130), Code(129), Code(156), Code(255)}},
           {"C1 controls and characters outside code page 437 are dropped",
-           {Now("a\x85\x9B\xA9z")},
+           {Now("a\x85\x84\xA9z")},
            {Ch('a'), Ch('z')}},
           {"sequences still decode", {Now("\x1B[A\x1Bq")}, {kUpKey, Ext(scan::kAltQ)}},
       },
       KeyDecoder::Charset::kLatin1);
+}
+
+// A terminal set to 8-bit controls sends CSI as 0x9B, SS3 as 0x8F, the string introducers and ST
+// as their C1 controls: one byte each in ISO 8859-1, the characters U+0080 to U+009F in UTF-8.
+// They decode as their 7-bit forms, and whatever is no key is dropped whole, never typed.
+TEST(KeyDecoder, EightBitControls) {
+  const std::string long_params(200, '1');
+  const std::string long_text(200, 't');
+  // The C1 controls, each one byte as ISO 8859-1 sends it.
+  const std::string csi = "\x9B", ss3 = "\x8F", st = "\x9C", osc = "\x9D", dcs = "\x90",
+                    apc = "\x9F", pm = "\x9E", sos = "\x98";
+  // The cases in ISO 8859-1; for UTF-8 the same, every C1 control byte made its two bytes.
+  const std::vector<Case> cases = {
+      {"CSI keys",
+       {Now(csi + "6~" + csi + "A" + csi + "1;5D" + csi + "3;2~")},
+       {Ext(scan::kPgDn), kUpKey, Ext(scan::kCtrlLeft), Ext(scan::kDelete)}},
+      {"SS3 keys",
+       {Now(ss3 + "A" + ss3 + "P" + ss3 + "M" + ss3 + "5C")},
+       {kUpKey, Fn(1), kEnterKey, Ext(scan::kCtrlRight)}},
+      {"the Linux console's F1 after a C1 CSI", {Now(csi + "[A")}, {Fn(1)}},
+      {"split across reads",
+       {Now(csi), After(5, "6"), After(5, "~x")},
+       {Ext(scan::kPgDn), Ch('x')}},
+      {"unknown sequences",
+       {Now(csi + "?62;1;6c" + csi + "99~" + csi + "1;257A" + ss3 + "z" + csi + "2 @q")},
+       {Ch('q')}},
+      {"bracketed paste markers around text",
+       {Now(csi + "200~hi" + csi + "201~")},
+       {Ch('h'), Ch('i')}},
+      {"broken off by a control byte", {Now(csi + "1;\rx")}, {kEnterKey, Ch('x')}},
+      {"broken off by another C1 CSI", {Now(csi + "1;5" + csi + "D")}, {kLeftKey}},
+      {"cut off, then typing resumes",
+       {Now(csi + "1;"), Wait(kSequenceTimeout), After(1, "5")},
+       {Ch('5')}},
+      {"a lone CSI or SS3 is no key", {Now(csi), Wait(kSequenceTimeout), After(1, ss3)}, {}},
+      {"over-long sequence skipped to its final", {Now(csi + long_params + "Az")}, {Ch('z')}},
+      {"other C1 controls alone", {Now("\x84\x85\x8E\x9A" + st + "z")}, {Ch('z')}},
+      {"strings ended by ST",
+       {Now(osc + "0;title" + st + dcs + "1$r0m" + st + apc + "Gi=1" + st + pm + "pm" + st + sos +
+            "sos" + st + "w")},
+       {Ch('w')}},
+      {"C1 strings ended by BEL or ESC backslash",
+       {Now(osc + "0;t\x07" + dcs + "x\x1B\\k")},
+       {Ch('k')}},
+      {"a 7-bit string ended by ST", {Now("\x1B]0;title" + st + "w")}, {Ch('w')}},
+      {"ST split across reads",
+       {Now(osc + "0;ti"), After(5, "tle" + st), After(5, "w")},
+       {Ch('w')}},
+      {"over-long string ended by ST", {Now(osc + "0;" + long_text + st + "k")}, {Ch('k')}},
+      {"over-long 7-bit string ended by ST", {Now("\x1BP" + long_text + st + "k")}, {Ch('k')}},
+  };
+  Check(cases, KeyDecoder::Charset::kLatin1);
+  std::vector<Case> in_utf8 = cases;
+  for (Case& c : in_utf8) {
+    for (Step& step : c.steps) {
+      std::string bytes;
+      for (const char b : step.bytes) {
+        const auto u = static_cast<std::uint8_t>(b);
+        if (u >= 0x80 && u <= 0x9F) bytes += '\xC2';
+        bytes += b;
+      }
+      step.bytes = bytes;
+    }
+  }
+  Check(in_utf8, KeyDecoder::Charset::kUtf8);
+  // In UTF-8 a string's text may hold any character, and a C1 control's first byte is a
+  // character's first byte too: only U+009C ends the string.
+  const std::string utf8_osc = "\xC2\x9D", utf8_st = "\xC2\x9C", utf8_csi = "\xC2\x9B";
+  const std::string text = Utf8(U'é') + Utf8(U'М') + Utf8(U'\u00A0');  // М ends in 9C
+  Check({
+      {"text beyond ASCII in a string", {Now(utf8_osc + "0;" + text + utf8_st + "w")}, {Ch('w')}},
+      {"the same, past the hold limit",
+       {Now(utf8_osc + "0;" + long_text + text + utf8_st + "w")},
+       {Ch('w')}},
+      {"ST's two bytes split across reads, past the hold limit",
+       {Now("\x1B]0;" + long_text + "\xC2"), After(5, "\x9C"), After(5, "w")},
+       {Ch('w')}},
+      {"a C1 control's first byte, then BEL, past the hold limit",
+       {Now("\x1B]0;" + long_text + "\xC2\x07w")},
+       {Ch('w')}},
+      {"a character cut off by a C1 CSI", {Now("\xE2\x94" + utf8_csi + "A")}, {kUpKey}},
+  });
 }
 
 TEST(KeyDecoder, UnknownAndBrokenSequences) {

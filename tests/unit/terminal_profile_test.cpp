@@ -73,6 +73,7 @@ TEST(TerminalProfile, BrightColoursWhereTheEntryIsSure) {
        std::nullopt},
       {"no setaf", 256, "", std::nullopt},
       {"a setaf that does not expand", 256, "\x1B[%p1%sm", std::nullopt},
+      {"a setaf with padding after it", 256, "\x1B[%?%p1%{8}%<%t3%e9%;%p1%{8}%m%dm$<2>", true},
   };
   for (const auto& c : cases) {
     terminfo::Entry e =
@@ -81,6 +82,41 @@ TEST(TerminalProfile, BrightColoursWhereTheEntryIsSure) {
     e.numbers[terminfo::num::kMaxColors] = c.colors;
     const TerminalProfile p = ProfileOf(e);
     EXPECT_EQ(p.bright_colors, c.bright) << c.name;
+  }
+}
+
+// smkx and rmkx as they are to be sent: their padding marks made pad characters at the line's
+// speed, as the entry says to pad, or removed.
+TEST(TerminalProfile, KeypadSwitchesArePadded) {
+  const struct {
+    const char* name;
+    long line_speed;
+    int padding_baud_rate;  // -1: absent
+    bool no_pad_char;
+    std::string pad_char;  // empty: absent
+    std::string transmit, local;
+  } cases[] = {
+      {"mandatory, 9600 bits/s", 9600, -1, false, "", "\x1B=" + std::string(10, '\0'),
+       "\x1B>" + std::string(5, '\0')},
+      {"the speed not known", 0, -1, false, "", "\x1B=", "\x1B>"},
+      {"the entry's pad character", 9600, -1, false, "\x7F", "\x1B=" + std::string(10, '\x7F'),
+       "\x1B>" + std::string(5, '\x7F')},
+      {"no pad character", 9600, -1, true, "", "\x1B=", "\x1B>"},
+      {"below pb, only the mandatory pad", 2400, 4800, false, "", "\x1B=" + std::string(3, '\0'),
+       "\x1B>"},
+  };
+  for (const auto& c : cases) {
+    terminfo::Entry e = EntryWith({{str::kKeypadTransmit, "\x1B=$<10/>"},
+                                   {str::kKeypadLocal, "\x1B>$<5>"},
+                                   {str::kPadChar, c.pad_char}});
+    if (c.pad_char.empty()) e.strings[str::kPadChar].reset();
+    e.booleans.assign(40, false);
+    e.booleans[terminfo::flag::kNoPadChar] = c.no_pad_char;
+    e.numbers.assign(20, -1);
+    e.numbers[terminfo::num::kPaddingBaudRate] = c.padding_baud_rate;
+    const TerminalProfile p = ProfileOf(e, c.line_speed);
+    EXPECT_EQ(p.keypad_transmit, c.transmit) << c.name;
+    EXPECT_EQ(p.keypad_local, c.local) << c.name;
   }
 }
 
@@ -103,6 +139,9 @@ enum class Numbering { kXterm, kVt220 };
 struct RealTerminal {
   const char* term;
   Numbering numbering;
+  // The entry writes CSI and SS3 as C1 controls (0x9B, 0x8F): its keys are decoded as the
+  // terminal sends them in the C locale (as they are written) and in UTF-8 (U+009B, U+008F).
+  bool eight_bit = false;
 };
 constexpr RealTerminal kRealTerminals[] = {
     {"xterm", Numbering::kXterm},
@@ -120,6 +159,8 @@ constexpr RealTerminal kRealTerminals[] = {
     {"mlterm", Numbering::kXterm},
     {"vte-256color", Numbering::kXterm},
     {"putty", Numbering::kVt220},
+    {"vt220-8bit", Numbering::kVt220, true},
+    {"xterm-8bit", Numbering::kVt220, true},  // an older xterm's keys: kf13 is CSI 25 ~
 };
 
 // A capability: a standard string, or an extended one by name.
@@ -212,12 +253,26 @@ std::optional<std::string_view> BytesOf(const terminfo::Entry& e, const Cap& cap
 }
 
 // Out of transmit mode, the cursor keys and Home and End come as CSI where transmit mode has
-// SS3; the other keys are the same.
+// SS3 (ESC O, or the C1 control 0x8F); the other keys are the same.
 std::optional<std::string> LocalModeBytes(std::string_view transmit) {
   constexpr std::string_view kSs3 = "\x1BO";
-  if (transmit.size() != 3 || !transmit.starts_with(kSs3)) return std::nullopt;
-  if (std::string_view("ABCDHF").find(transmit[2]) == std::string_view::npos) return std::nullopt;
-  return std::string("\x1B[") + transmit[2];
+  constexpr char kC1Ss3 = '\x8F';
+  const bool c1 = transmit.size() == 2 && transmit[0] == kC1Ss3;
+  if (!c1 && (transmit.size() != 3 || !transmit.starts_with(kSs3))) return std::nullopt;
+  const char final = transmit.back();
+  if (std::string_view("ABCDHF").find(final) == std::string_view::npos) return std::nullopt;
+  return (c1 ? std::string("\x9B") : std::string("\x1B[")) + final;
+}
+
+// Bytes as a terminal sends them in UTF-8: each C1 control byte (0x80-0x9F) as its character.
+std::string C1InUtf8(std::string_view bytes) {
+  std::string out;
+  for (const char b : bytes) {
+    const auto u = static_cast<std::uint8_t>(b);
+    if (u >= 0x80 && u <= 0x9F) out += '\xC2';
+    out += b;
+  }
+  return out;
 }
 
 std::string Escaped(std::string_view s) {
@@ -240,17 +295,31 @@ TEST_P(RealEntry, EveryPcKeyDecodesInTransmitAndLocalMode) {
     GTEST_SKIP() << "no entry for " << t.term << " (Debian: ncurses-base, ncurses-term)";
   ASSERT_TRUE(r.entry) << r.error;
   const TerminalProfile profile = ProfileOf(*r.entry);
-  const KeyDecoder decoder(KeyDecoder::Charset::kUtf8, profile.keys);
+  // How the terminal sends the entry's bytes: as they are, and for an 8-bit entry also in UTF-8.
+  struct Form {
+    KeyDecoder::Charset charset;
+    bool c1_in_utf8;
+  };
+  std::vector<Form> forms = {{KeyDecoder::Charset::kUtf8, false}};
+  if (t.eight_bit)
+    forms = {{KeyDecoder::Charset::kLatin1, false}, {KeyDecoder::Charset::kUtf8, true}};
   int listed = 0;
   for (const ExpectedKey& k : ExpectedKeys(t.numbering)) {
     const std::optional<std::string_view> bytes = BytesOf(*r.entry, k.cap);
     if (!bytes) continue;
     ++listed;
-    EXPECT_EQ(Decode(decoder, std::string(*bytes)), Keys{k.key})
-        << k.cap.name << " = " << Escaped(*bytes);
-    if (const auto local = LocalModeBytes(*bytes); local && !profile.keypad_transmit.empty()) {
-      EXPECT_EQ(Decode(decoder, *local), Keys{k.key})
-          << k.cap.name << " out of transmit mode: " << Escaped(*local);
+    for (const Form& f : forms) {
+      SCOPED_TRACE(f.c1_in_utf8 ? "in UTF-8" : "as the entry writes them");
+      const KeyDecoder decoder(f.charset, profile.keys);
+      const auto sent = [&f](std::string_view b) {
+        return f.c1_in_utf8 ? C1InUtf8(b) : std::string(b);
+      };
+      EXPECT_EQ(Decode(decoder, sent(*bytes)), Keys{k.key})
+          << k.cap.name << " = " << Escaped(*bytes);
+      if (const auto local = LocalModeBytes(*bytes); local && !profile.keypad_transmit.empty()) {
+        EXPECT_EQ(Decode(decoder, sent(*local)), Keys{k.key})
+            << k.cap.name << " out of transmit mode: " << Escaped(*local);
+      }
     }
   }
   // Every entry here names the ten cursor and editing keys and F1 to F12 at least.
@@ -277,6 +346,13 @@ TEST(RealEntries, WhatTheEntriesChange) {
       // xterm's F12 is F12: its Shift-F2 is a sequence of its own.
       {"xterm-256color", "\x1B[24~", {Fn(12)}, {Fn(12)}},
       {"xterm-256color", "\x1B[1;2Q", {ShiftFn(2)}, {ShiftFn(2)}},
+      // The SCO consoles' F1 is ESC [ M, a sequence of its own: the keys after it are keys.
+      {"putty-sco", "\x1B[Mxyz", {Fn(1), "x", "y", "z"}, {"x", "y", "z"}},
+      {"scoansi", "\x1B[Mxyz", {Fn(1), "x", "y", "z"}, {"x", "y", "z"}},
+      {"cons25", "\x1B[Mxyz", {Fn(1), "x", "y", "z"}, {"x", "y", "z"}},
+      {"xterm-sco", "\x1B[Mxyz", {Fn(1), "x", "y", "z"}, {"x", "y", "z"}},
+      // and its PgDn ESC [ G, which the built-in tables do not know.
+      {"putty-sco", "\x1B[G", {Ext(scan::kPgDn)}, {}},
   };
   int checked = 0;
   for (const auto& c : cases) {
@@ -290,6 +366,36 @@ TEST(RealEntries, WhatTheEntriesChange) {
   }
   if (checked == 0)
     GTEST_SKIP() << "none of these entries here (Debian: ncurses-base, ncurses-term)";
+}
+
+// The entries whose keypad switches ask for padding: made pad characters at the line's speed,
+// and never sent as written.
+TEST(RealEntries, KeypadPadding) {
+  const struct {
+    const char* term;
+    long line_speed;
+    std::string transmit, local;
+  } cases[] = {
+      // Mandatory 10 ms ($<10/>): ten NULs at 9600 bits/s, 39 at 38400.
+      {"wy75ap", 9600, "\x1B[?1h\x1B=" + std::string(10, '\0'),
+       "\x1B[?1l\x1B>" + std::string(10, '\0')},
+      {"wy75ap", 38400, "\x1B[?1h\x1B=" + std::string(39, '\0'),
+       "\x1B[?1l\x1B>" + std::string(39, '\0')},
+      {"wy75ap", 0, "\x1B[?1h\x1B=", "\x1B[?1l\x1B>"},
+      // 4 ms ($<4>), with no pb: padded at every speed.
+      {"ergo4000", 9600, "\x1B=" + std::string(4, '\0'), "\x1B=" + std::string(4, '\0')},
+  };
+  int checked = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.term) + " at " + std::to_string(c.line_speed));
+    const terminfo::LoadResult r = terminfo::Load(c.term, terminfo::Environment{});
+    if (!r.entry) continue;
+    ++checked;
+    const TerminalProfile p = ProfileOf(*r.entry, c.line_speed);
+    EXPECT_EQ(p.keypad_transmit, c.transmit);
+    EXPECT_EQ(p.keypad_local, c.local);
+  }
+  if (checked == 0) GTEST_SKIP() << "none of these entries here (Debian: ncurses-term)";
 }
 
 }  // namespace

@@ -98,5 +98,54 @@ TEST(ExpandParams, MalformedStringsFail) {
   EXPECT_EQ(ExpandParams(many, std::vector<int>{1}), std::nullopt);
 }
 
+// Padding marks: the delays that some terminals need after a capability, made pad characters
+// at the line's speed, or removed; never sent as they are written.
+Padding Line(long speed, std::optional<int> pb = std::nullopt, char pad = '\0', bool npc = false) {
+  Padding p;
+  p.line_speed = speed;
+  p.padding_baud_rate = pb;
+  p.pad_char = pad;
+  p.no_pad_char = npc;
+  return p;
+}
+
+TEST(Pad, MarksBecomePadCharactersOrNothing) {
+  const Padding at_9600 = Line(9600);
+  const Padding unknown_speed = Line(0);
+  const std::string nul(1, '\0');
+  const struct {
+    const char* name;
+    std::string cap;
+    Padding padding;
+    std::string expected;
+  } cases[] = {
+      {"no mark", "\x1B[?1h\x1B=", at_9600, "\x1B[?1h\x1B="},
+      {"wy75ap's smkx: mandatory 10 ms, at 9600 ten characters", "\x1B[?1h\x1B=$<10/>", at_9600,
+       "\x1B[?1h\x1B=" + std::string(10, '\0')},
+      {"the speed unknown: removed", "\x1B[?1h\x1B=$<10/>", unknown_speed, "\x1B[?1h\x1B="},
+      {"ergo4000's smkx: 4 ms, rounded up to four characters", "\x1B=$<4>", at_9600,
+       "\x1B=" + std::string(4, '\0')},
+      {"in the middle, with a decimal", "\x1B[?5h$<2.5>\x1B[?5l", Line(4800),
+       "\x1B[?5h" + std::string(2, '\0') + "\x1B[?5l"},
+      {"per line affected: one line", "\x1B[L$<2*>", at_9600, "\x1B[L" + std::string(2, '\0')},
+      {"both flags, either order", "a$<1*/>b$<1/*>c", at_9600, "a" + nul + "b" + nul + "c"},
+      {"the entry's pad character", "x$<3>", Line(9600, std::nullopt, '\x7F'), "x\x7F\x7F\x7F"},
+      {"no pad character (npc): removed", "x$<3/>", Line(9600, std::nullopt, '\0', true), "x"},
+      {"below pb: an advisory delay is removed", "x$<5>y", Line(1200, 9600), "xy"},
+      {"below pb: a mandatory one is kept", "x$<5/>y", Line(1200, 9600), "x" + nul + "y"},
+      {"at pb: padded", "x$<5>y", Line(9600, 9600), "x" + std::string(5, '\0') + "y"},
+      {"a zero delay", "x$<0>y", at_9600, "xy"},
+      {"a huge delay is bounded", "x$<99999999/>y", Line(4000000),
+       "x" + std::string(kMaxPadBytes, '\0') + "y"},
+      {"the bound is for the whole capability", "$<200/>x$<200/>", at_9600,
+       std::string(kMaxPadBytes, '\0') + "x"},
+      {"not a mark: left as text", "$<x>$<>$<1.25>$<5$<.>$5>$", at_9600,
+       "$<x>$<>$<1.25>$<5$<.>$5>$"},
+      {"a mark after a broken one", "$<$<1>", at_9600, "$<" + nul},
+      {"a dollar of its own", "cost $5", at_9600, "cost $5"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Pad(c.cap, c.padding), c.expected) << c.name;
+}
+
 }  // namespace
 }  // namespace vellumix::terminfo

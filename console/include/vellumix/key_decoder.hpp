@@ -9,6 +9,12 @@
 // never be typed into a field; so are control strings (a terminal's answers, titles and the like:
 // ESC ], ESC P, ESC _, ESC ^ and ESC X up to BEL or ESC \).
 //
+// A terminal set to 8-bit controls sends CSI, SS3 and the string controls as C1 controls (0x9B
+// for ESC [, 0x8F for ESC O, 0x9C for ESC \...): as one byte where the charset is ISO 8859-1, as
+// the characters U+0080 to U+009F where it is UTF-8. They read exactly as their 7-bit forms; any
+// other C1 control is dropped. (Bytes 0x80-0x9F that are not a C1 control in the charset's
+// encoding, a lone 0x9B in UTF-8, are not characters either, and are dropped alone.)
+//
 // A terminal's own description (its terminfo entry) may add key bindings, which are looked up
 // before the built-in tables: see the constructor.
 //
@@ -68,6 +74,11 @@ class KeyDecoder {
   // byte into another key. Of two bindings with the same bytes, the first is taken. The keyboard
   // protocol's own sequences (its keys as CSI ... u, the terminal's answers, the paste markers)
   // are never renamed, and no binding applies inside a paste.
+  //
+  // A binding that starts with a C1 control byte (0x9B, 0x8F...), as the entries of terminals with
+  // 8-bit controls write them, is taken in its 7-bit form (ESC [, ESC O...), and a sequence is
+  // looked up in its 7-bit form too: the binding matches the key whichever form the terminal sends
+  // it in, in either charset.
   explicit KeyDecoder(Charset charset = Charset::kUtf8, std::vector<KeyBinding> bindings = {});
 
   // Bytes that arrived `elapsed_ms` after the previous call of Feed or Idle. Appends every key
@@ -150,6 +161,8 @@ class KeyDecoder {
     kSequence,   // a control sequence, up to its final byte
     kString,     // a control string (ESC ], ESC P, ESC _, ESC ^, ESC X), up to BEL or ESC backslash
     kStringEsc,  // an Esc inside a control string: a backslash after it ends the string
+    kStringC1Lead,  // in UTF-8, the first byte of a C1 control inside a control string: ST if
+                    // its second is 0x9C
   };
 
   Charset charset_;

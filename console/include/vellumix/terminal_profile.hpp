@@ -13,7 +13,8 @@ namespace vellumix {
 
 struct TerminalProfile {
   // smkx and rmkx: switch the keypad to transmit mode, where the entry's keys are what the
-  // terminal sends, and back to its local mode. Empty when the entry has none.
+  // terminal sends, and back to its local mode. Empty when the entry has none. As they are to be
+  // sent: their padding marks made pad characters, or removed (terminfo::Pad).
   std::string keypad_transmit;
   std::string keypad_local;
   // Every key the entry names that is a key of the PC keyboard, as the bytes the entry gives for
@@ -30,7 +31,8 @@ struct TerminalProfile {
   bool back_color_erase = false;
 };
 
-// The profile of `entry`.
+// The profile of `entry`, for a terminal on a line of `line_speed` bits per second (0: not
+// known, and the capabilities' padding marks are removed rather than made pad characters).
 //
 // Keys: the cursor and editing keys (kcuu1 kcud1 kcuf1 kcub1 khome kend kpp knp kich1 kdch1),
 // their shifted forms (kLFT kRIT kHOM kEND kIC kDC kNXT kPRV, and the extended kUP kDN) and the
@@ -40,16 +42,16 @@ struct TerminalProfile {
 // keys as they are, as in the KeyDecoder's tables.
 //
 // Function keys past kf12 are numbered in one of two ways, told apart by kf13:
-//   - where kf13 is CSI 25 ~ (a VT220's F13: rxvt, the Linux console, PuTTY), kf13 to kf20 are
-//     Shift-F3 to Shift-F10, and kf11 and kf12 are both F11 and F12 and Shift-F1 and Shift-F2 (the
-//     terminal sends the same bytes for each pair). Such a pair decodes as the key the form editor
-//     answers to: Shift-F2, which ends a read as Ctrl-End does, rather than F12; F11, as neither
-//     F11 nor Shift-F1 is an editor key. Keys past kf20 follow no common scheme there and are left
-//     to the built-in tables;
+//   - where kf13 is CSI 25 ~, with ESC [ or the C1 control CSI (a VT220's F13: rxvt, the Linux
+//     console, PuTTY, the VT220 in 8-bit mode), kf13 to kf20 are Shift-F3 to Shift-F10, and kf11
+//     and kf12 are both F11 and F12 and Shift-F1 and Shift-F2 (the terminal sends the same bytes
+//     for each pair). Such a pair decodes as the key the form editor answers to: Shift-F2, which
+//     ends a read as Ctrl-End does, rather than F12; F11, as neither F11 nor Shift-F1 is an editor
+//     key. Keys past kf20 follow no common scheme there and are left to the built-in tables;
 //   - otherwise, xterm's groups of twelve: kf13-kf24 Shift, kf25-kf36 Ctrl, kf37-kf48 Ctrl-Shift,
 //     kf49-kf60 Alt, kf61-kf63 Alt-Shift, each with F1 to F12 in order.
 // Where two capabilities have the same bytes, the first in this order is kept: the plain keys,
 // then Shift-Tab, the function keys, the shifted keys, then the other modified forms.
-TerminalProfile ProfileOf(const terminfo::Entry& entry);
+TerminalProfile ProfileOf(const terminfo::Entry& entry, long line_speed = 0);
 
 }  // namespace vellumix

@@ -22,10 +22,12 @@ namespace vellumix::terminfo {
 // order of those tables is the same in every compiled entry; only the capabilities used here are
 // named.
 namespace flag {
+inline constexpr int kNoPadChar = 25;       // npc: the terminal has no pad character
 inline constexpr int kBackColorErase = 28;  // bce: erase fills with the current background
 }  // namespace flag
 namespace num {
-inline constexpr int kMaxColors = 13;  // colors: how many colours the terminal has
+inline constexpr int kPaddingBaudRate = 5;  // pb: the lowest line speed that needs padding
+inline constexpr int kMaxColors = 13;       // colors: how many colours the terminal has
 }  // namespace num
 namespace str {
 inline constexpr int kCursorAddress = 10;      // cup: move the cursor to a row and column
@@ -43,6 +45,7 @@ inline constexpr int kKeyRight = 83;           // kcuf1: Right
 inline constexpr int kKeyUp = 87;              // kcuu1: Up
 inline constexpr int kKeypadLocal = 88;        // rmkx: keypad back to its local mode
 inline constexpr int kKeypadTransmit = 89;     // smkx: keypad to transmit mode
+inline constexpr int kPadChar = 104;           // pad: the pad character, when not NUL
 inline constexpr int kKeyBackTab = 148;        // kcbt: Shift-Tab
 inline constexpr int kKeyEnd = 164;            // kend: End
 inline constexpr int kKeyShiftDelete = 191;    // kDC
