@@ -206,8 +206,9 @@ TEST_F(DeclareTest, TableIndexesOutsideOneTo256AreErrors) {
 }
 
 TEST_F(DeclareTest, ConsoleErrorsReachTheHost) {
-  // DeclareField validates nothing itself: a position off the screen or a colour outside the
-  // palette is the console's error, and so is painting with channel 1 closed.
+  // A position off the screen or a colour outside the palette is the console's error, and so is
+  // painting with channel 1 closed; DeclareField tries each before it paints (host_errors_test
+  // has the messages).
   struct Case {
     std::string_view name;
     std::function<void(FormState&)> spoil;

@@ -84,7 +84,8 @@ class FieldArray {
 template <typename T>
 std::size_t FieldArray<T>::Check(int i) {
   if (i < 1 || i > kMaxFields)
-    throw ConsoleError(kSubscriptOutOfRange, "field table(" + std::to_string(i) + ")");
+    throw ConsoleError(kSubscriptOutOfRange, "field table(" + std::to_string(i) + ")",
+                       "fields are numbered 1 to " + std::to_string(kMaxFields));
   return static_cast<std::size_t>(i);
 }
 
