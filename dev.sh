@@ -8,6 +8,8 @@
 #   ./dev.sh lint     check the house style: every tracked C++ file formatted, no shellcheck
 #                     finding in the shell scripts; fails on either
 #   ./dev.sh bench    install what the benchmark needs too, and run it (bench/README.md)
+#   ./dev.sh docs     install Doxygen, and build the API reference into build-docs/html/ from the
+#                     headers as an install puts them; fails on any Doxygen warning
 #   ./dev.sh fuzz [S] install clang too, build the fuzz targets and run each for S seconds (30)
 #   ./dev.sh windows  install MinGW-w64 and Wine, cross-build for Windows into build-windows/ and
 #                     run the tests under Wine
@@ -26,6 +28,8 @@ PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev tmux libvterm-dev python
 TEST_PACKAGES=(ncurses-term kitty-terminfo xvfb xterm stterm rxvt-unicode xdotool x11-utils)
 # Only the benchmark needs these: its peer form, its micro-benchmarks and its script checker.
 BENCH_PACKAGES=(libncurses-dev libbenchmark-dev python3)
+# Only the API reference needs these: Doxygen, and Python for its input filter.
+DOCS_PACKAGES=(doxygen python3)
 # Only the fuzz targets need these: clang with its sanitizer and libFuzzer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-dev)
 # Only formatting and the style checks need these. Formatting depends on clang-format's version:
@@ -153,6 +157,31 @@ start_wine() {
   done
 }
 
+# Builds the API reference into build-docs/html/ (DOCS_DIR) from the headers exactly as an install
+# puts them: the two libraries are built in BUILD_DIR and installed into build-docs/stage/, and
+# Doxygen reads that staged include folder, through the filter that turns the headers' comments
+# into its documentation (docs/api/). A warning (an undocumented function or type, a comment it
+# cannot read) fails the run.
+docs() {
+  PACKAGES+=("${DOCS_PACKAGES[@]}")
+  build vellumix_console vellumix_form
+  local dir=${DOCS_DIR:-build-docs}
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  dir=$(realpath "$dir")
+  cmake --install "$BUILD_DIR" --prefix "$dir/stage" >/dev/null
+  local include="$dir/stage/include" version
+  [ -f "$include/vellumix/form.hpp" ] || {
+    echo "docs: the install put no headers in $include" >&2
+    return 1
+  }
+  version=$(sed -n 's/^#define VELLUMIX_VERSION_STRING "\(.*\)"$/\1/p' "$include/vellumix/version.hpp")
+  VELLUMIX_DOCS_INPUT="$include" VELLUMIX_DOCS_OUTPUT="$dir" VELLUMIX_VERSION="$version" \
+    VELLUMIX_DOCS_FILTER="$PWD/docs/api/doc_comments.py" \
+    VELLUMIX_DOCS_MAINPAGE="$PWD/docs/api/mainpage.md" doxygen docs/api/Doxyfile
+  echo "API reference: $dir/html/index.html" >&2
+}
+
 CMAKE_ARGS=()
 case "${1:-}" in
   demo)
@@ -183,6 +212,9 @@ case "${1:-}" in
     install_missing
     exec bench/run.sh
     ;;
+  docs)
+    docs
+    ;;
   fuzz)
     PACKAGES+=("${FUZZ_PACKAGES[@]}")
     install_missing
@@ -193,7 +225,7 @@ case "${1:-}" in
     windows
     ;;
   *)
-    echo "usage: $0 demo|test|build|format|lint|bench|fuzz|windows" >&2
+    echo "usage: $0 demo|test|build|format|lint|bench|docs|fuzz|windows" >&2
     exit 2
     ;;
 esac
