@@ -23,11 +23,12 @@ BUILD_DIR=${BUILD_DIR:-build}
 PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev tmux libvterm-dev python3)
 # Only the tests need these: the terminal descriptions beyond the base set (ncurses-term; kitty's
 # is packaged apart), and the X terminal emulators with a virtual display and a key presser for
-# the end-to-end tests in real emulators (tests/e2e/x_terminals_e2e.sh); without them those tests
-# are skipped.
-TEST_PACKAGES=(ncurses-term kitty-terminfo xvfb xterm stterm rxvt-unicode xdotool x11-utils)
-# Only the benchmark needs these: its peer form, its micro-benchmarks and its script checker.
-BENCH_PACKAGES=(libncurses-dev libbenchmark-dev python3)
+# the end-to-end tests in real emulators (tests/e2e/x_terminals_e2e.sh), and gnuplot for the test
+# that draws the benchmark's chart; without them those tests are skipped.
+TEST_PACKAGES=(ncurses-term kitty-terminfo xvfb xterm stterm rxvt-unicode xdotool x11-utils gnuplot-nox)
+# Only the benchmark needs these: its peer form, its micro-benchmarks, its script checker and
+# the chart of its ratios.
+BENCH_PACKAGES=(libncurses-dev libbenchmark-dev python3 gnuplot-nox)
 # Only the API reference needs these: Doxygen, and Python for its input filter.
 DOCS_PACKAGES=(doxygen python3)
 # Only the fuzz targets need these: clang with its sanitizer and libFuzzer runtimes.
