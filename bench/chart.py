@@ -11,11 +11,13 @@ computed from the table's figures where the table has no ratio column for it (by
 against the floor); a ratio that cannot be computed (the floor wrote no byte) has no bar. A ratio
 too small for the scale is drawn at its bottom, labelled with its value.
 """
-import math
 import os
 import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from combine import main_table  # noqa: E402  (bench/combine.py, beside this file)
 
 SCRIPTS = ("typing", "overtype", "paste", "paste2x")
 # The bars of each script: (label, figure row, column of the ratio or None to compute it).
@@ -30,21 +32,9 @@ BOTTOM, TOP = 0.005, 50.0  # the scale's ends
 
 def read_table(path):
     """The main table: {(script, figure): {column: cell}}."""
-    lines = []
-    with open(path, encoding="utf-8") as f:
-        for line in f:
-            if line.startswith("|"):
-                lines.append(line.rstrip("\n"))
-            elif lines:
-                break
-    if len(lines) < 3:
-        sys.exit(f"{path}: no table")
-    header = [c.strip() for c in lines[0].strip("|").split("|")]
-    table = {}
-    for line in lines[2:]:
-        cells = [c.strip() for c in line.strip("|").split("|")]
-        table[(cells[0], cells[1])] = dict(zip(header, cells))
-    return table
+    header, rows = main_table(path)
+    columns = [c.strip() for c in header[0].strip("|").split("|")]
+    return {(cells[0], cells[1]): dict(zip(columns, cells)) for cells in rows}
 
 
 def number(cell):

@@ -46,42 +46,36 @@ def escape_text(text):
     return re.sub(r"([\\@<>&#%$`])", r"\\\1", text)
 
 
-def split_comment(line):
-    """A line's code, and its trailing `//` comment or None, literals skipped."""
-    quote, i, n = None, 0, len(line)
+def outside_literals(code):
+    """The characters of a line of code that are not inside a string or character literal, with
+    their positions. A quote between two alphanumerics is a digit separator (1'000)."""
+    quote, i, n = None, 0, len(code)
     while i < n:
-        c = line[i]
-        if quote:
-            if c == "\\":
-                i += 1
-            elif c == quote:
-                quote = None
-        elif c == '"' or (c == "'" and not (0 < i < n - 1 and line[i - 1].isalnum()
-                                             and line[i + 1].isalnum())):
-            quote = c
-        elif line.startswith("//", i):
-            return line[:i], line[i:]
-        i += 1
-    return line, None
-
-
-def braces(code):
-    """The braces in a line of code, with their positions, literals skipped."""
-    quote, out = None, []
-    i = 0
-    while i < len(code):
         c = code[i]
         if quote:
             if c == "\\":
                 i += 1
             elif c == quote:
                 quote = None
-        elif c in "\"'":
+        elif c == '"' or (c == "'" and not (0 < i < n - 1 and code[i - 1].isalnum()
+                                             and code[i + 1].isalnum())):
             quote = c
-        elif c in "{}":
-            out.append((i, c))
+        else:
+            yield i, c
         i += 1
-    return out
+
+
+def split_comment(line):
+    """A line's code, and its trailing `//` comment or None."""
+    for i, _ in outside_literals(line):
+        if line.startswith("//", i):
+            return line[:i], line[i:]
+    return line, None
+
+
+def braces(code):
+    """The braces in a line of code, with their positions."""
+    return [(i, c) for i, c in outside_literals(code) if c in "{}"]
 
 
 class Line:
