@@ -1,8 +1,8 @@
 // What a host sees for each mistake it can make with the form routines and the console: the
 // exception's what(), its bare text(), and the report on the screen. Each message names the
 // host's own call and the field, then the console operation that failed, and what to change
-// where the operation alone does not say it. A declaration that is refused leaves the field table
-// and the screen as they were.
+// where the operation alone does not say it. (That a refused declaration leaves the field table and
+// the screen as they were is declare_test's.)
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -280,48 +280,7 @@ INSTANTIATE_TEST_SUITE_P(Table, HostMistakes, ::testing::ValuesIn(kMistakes),
                            return name;
                          });
 
-// The declarations the table refuses, each on a console with one field declared: the table,
-// FieldCount and the screen stay as they were.
-TEST(RefusedDeclaration, LeavesTheTableAndTheScreenAsTheyWere) {
-  struct Case {
-    std::string_view name;
-    std::function<void(FormState&)> spoil;
-    std::int16_t row, col;
-    std::string prompt;
-  };
-  const Case cases[] = {
-      {"value past column 80", [](FormState&) {}, 5, 70, "Postcode: "},
-      {"prompt past column 80", [](FormState&) {}, 5, 75, "Postcode: "},
-      {"row 26", [](FormState&) {}, 26, 1, "Name "},
-      {"row 0", [](FormState&) {}, 0, 1, "Name "},
-      {"column 81", [](FormState&) {}, 1, 81, "Name "},
-      {"prompt colour", [](FormState& f) { f.PromptBack = 16; }, 5, 1, "Name "},
-      {"field colour", [](FormState& f) { f.FieldFore = 40; }, 5, 1, "Name "},
-      {"two-byte delimiter", [](FormState& f) { f.Delimiter = "::"; }, 5, 1, "Name "},
-      {"empty delimiter", [](FormState& f) { f.Delimiter.clear(); }, 5, 1, "Name "},
-      {"channel closed", [](FormState&) { CloseChannel(); }, 5, 1, "Name "},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    VirtualConsole vc;
-    OpenScreenChannel();
-    FormState fs;
-    DeclareOne(fs);
-    c.spoil(fs);
-    const std::string screen = vc.ScreenText();
-    EXPECT_THROW(DeclareField(fs, c.row, c.col, c.prompt, "VALUE", "9"), ConsoleError);
-    EXPECT_EQ(fs.FieldCount, 1);
-    EXPECT_EQ(fs.FieldRow[2], 0);
-    EXPECT_EQ(fs.FieldCol[2], 0);
-    EXPECT_EQ(fs.FieldPrompt[2], "");
-    EXPECT_EQ(fs.FieldValue[2], "");
-    EXPECT_EQ(fs.FieldPicture[2], "");
-    EXPECT_EQ(vc.ScreenText(), screen) << "painted in part";
-    for (int col = 1; col <= kScreenCols; ++col) ASSERT_EQ(vc.ForeAt(5, col), 7) << col;
-  }
-}
-
-TEST(RefusedDeclaration, ADelimiterOfAnyLengthIsFineWhileDelimitersAreOff) {
+TEST(Delimiter, AnyLengthIsFineWhileDelimitersAreOff) {
   for (const std::string d : {"", "<<", "│"}) {
     SCOPED_TRACE(d);
     VirtualConsole vc({"\r"});
