@@ -167,9 +167,9 @@ docs() {
   PACKAGES+=("${DOCS_PACKAGES[@]}")
   build vellumix_console vellumix_form
   local dir=${DOCS_DIR:-build-docs}
-  rm -rf "$dir"
   mkdir -p "$dir"
   dir=$(realpath "$dir")
+  rm -rf "$dir/stage" "$dir/html"
   cmake --install "$BUILD_DIR" --prefix "$dir/stage" >/dev/null
   local include="$dir/stage/include" version
   [ -f "$include/vellumix/form.hpp" ] || {
