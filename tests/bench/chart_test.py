@@ -12,9 +12,9 @@ import sys
 import tempfile
 import unittest
 
-spec = importlib.util.spec_from_file_location("chart", sys.argv.pop(1))
-chart = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(chart)
+found = importlib.util.spec_from_file_location("chart", sys.argv.pop(1))
+chart = importlib.util.module_from_spec(found)
+found.loader.exec_module(chart)
 
 TABLE = """Measured somewhere.
 

@@ -8,9 +8,9 @@ import importlib.util
 import sys
 import unittest
 
-spec = importlib.util.spec_from_file_location("doc_comments", sys.argv.pop(1))
-doc_comments = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(doc_comments)
+found = importlib.util.spec_from_file_location("doc_comments", sys.argv.pop(1))
+doc_comments = importlib.util.module_from_spec(found)
+found.loader.exec_module(doc_comments)
 
 
 def filtered(text):
