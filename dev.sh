@@ -11,6 +11,8 @@
 #   ./dev.sh sanitize install what is missing, build with AddressSanitizer and
 #                     UndefinedBehaviorSanitizer into build-asan/ and run every test there
 #   ./dev.sh bench    install what the benchmark needs too, and run it (bench/README.md)
+#   ./dev.sh docs     install Doxygen, and build the API reference into build-docs/html/ from the
+#                     headers as an install puts them; fails on any Doxygen warning
 #   ./dev.sh fuzz [S] install clang too, build the fuzz targets and run each for S seconds (30)
 #   ./dev.sh windows  install MinGW-w64 and Wine, cross-build for Windows into build-windows/ and
 #                     run the tests under Wine
@@ -29,11 +31,14 @@ BUILD_DIR=${BUILD_DIR:-build}
 PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev tmux libvterm-dev python3)
 # Only the tests need these: the terminal descriptions beyond the base set (ncurses-term; kitty's
 # is packaged apart), and the X terminal emulators with a virtual display and a key presser for
-# the end-to-end tests in real emulators (tests/e2e/x_terminals_e2e.sh); without them those tests
-# are skipped.
-TEST_PACKAGES=(ncurses-term kitty-terminfo xvfb xterm stterm rxvt-unicode xdotool x11-utils)
-# Only the benchmark needs these: its peer form, its micro-benchmarks and its script checker.
-BENCH_PACKAGES=(libncurses-dev libbenchmark-dev python3)
+# the end-to-end tests in real emulators (tests/e2e/x_terminals_e2e.sh), and gnuplot for the test
+# that draws the benchmark's chart; without them those tests are skipped.
+TEST_PACKAGES=(ncurses-term kitty-terminfo xvfb xterm stterm rxvt-unicode xdotool x11-utils gnuplot-nox)
+# Only the benchmark needs these: its peer form, its micro-benchmarks, its script checker and
+# the chart of its ratios.
+BENCH_PACKAGES=(libncurses-dev libbenchmark-dev python3 gnuplot-nox)
+# Only the API reference needs these: Doxygen, and Python for its input filter.
+DOCS_PACKAGES=(doxygen python3)
 # Only the fuzz targets need these: clang with its sanitizer and libFuzzer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-dev)
 # Only formatting and the style checks need these. Formatting depends on clang-format's version:
@@ -180,6 +185,31 @@ verb_windows() {
   tests/windows/with_wine.sh "$dir" ctest --preset windows --test-dir "$dir" -j "$(nproc)"
 }
 
+# Builds the API reference into build-docs/html/ (DOCS_DIR) from the headers exactly as an install
+# puts them: the two libraries are built in BUILD_DIR and installed into build-docs/stage/, and
+# Doxygen reads that staged include folder, through the filter that turns the headers' comments
+# into its documentation (docs/api/). A warning (an undocumented function or type, a comment it
+# cannot read) fails the run.
+verb_docs() {
+  PACKAGES+=("${DOCS_PACKAGES[@]}")
+  build vellumix_console vellumix_form
+  local dir=${DOCS_DIR:-build-docs}
+  mkdir -p "$dir"
+  dir=$(realpath "$dir")
+  rm -rf "$dir/stage" "$dir/html"
+  cmake --install "$BUILD_DIR" --prefix "$dir/stage" >/dev/null
+  local include="$dir/stage/include" version
+  [ -f "$include/vellumix/form.hpp" ] || {
+    echo "docs: the install put no headers in $include" >&2
+    return 1
+  }
+  version=$(sed -n 's/^#define VELLUMIX_VERSION_STRING "\(.*\)"$/\1/p' "$include/vellumix/version.hpp")
+  VELLUMIX_DOCS_INPUT="$include" VELLUMIX_DOCS_OUTPUT="$dir" VELLUMIX_VERSION="$version" \
+    VELLUMIX_DOCS_FILTER="$PWD/docs/api/doc_comments.py" \
+    VELLUMIX_DOCS_MAINPAGE="$PWD/docs/api/mainpage.md" doxygen docs/api/Doxyfile
+  echo "API reference: $dir/html/index.html" >&2
+}
+
 verb=${1:-}
 [ $# -gt 0 ] && shift
 case "$verb" in
@@ -190,10 +220,11 @@ case "$verb" in
   lint) verb_lint ;;
   sanitize) verb_sanitize ;;
   bench) verb_bench ;;
+  docs) verb_docs ;;
   fuzz) verb_fuzz "$@" ;;
   windows) verb_windows ;;
   *)
-    echo "usage: $0 demo|test|build|format|lint|sanitize|bench|fuzz|windows" >&2
+    echo "usage: $0 demo|test|build|format|lint|sanitize|bench|docs|fuzz|windows" >&2
     exit 2
     ;;
 esac

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The whole benchmark in one command: builds vellumix, the peer, the floor and the harness
 # (Release), checks the key scripts, runs every script on the three programs interleaved, runs the
-# micro-benchmarks, and writes the tables to $BUILD_DIR/bench/results.md (and to standard output).
+# micro-benchmarks, and writes the tables to $BUILD_DIR/bench/results.md (and to standard output)
+# and the chart of the per-key ratios to $BUILD_DIR/bench/ratios.png (bench/chart.py, gnuplot).
 #
 #   bench/run.sh               5 runs of every script (about three minutes)
 #   RUNS=1 bench/run.sh        a quick look
@@ -41,3 +42,4 @@ for s in startup typing overtype paste paste2x; do scripts+=("bench/scripts/$s.k
 } | tee "$results.new"
 mv "$results.new" "$results"
 echo "Written to $results" >&2
+python3 bench/chart.py "$results" "$bin/ratios.png"

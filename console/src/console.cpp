@@ -7,11 +7,24 @@ namespace {
 struct Console {
   Screen screen;
   Backend* backend = nullptr;
+  // CloseChannel closed channel 1 since it was last opened: a write then says so, rather than
+  // that OpenScreenChannel was never called.
+  bool closed_by_host = false;
 };
 
 Console& TheConsole() {
   static Console console;
   return console;
+}
+
+// A write through channel 1 while it is closed: the error says which of the host's calls is
+// missing or came too early.
+void CheckChannel() {
+  Console& c = TheConsole();
+  if (c.screen.ChannelOpen()) return;
+  throw ConsoleError(kBadFileNameOrNumber, "WriteText(#1)",
+                     c.closed_by_host ? "channel 1 was closed by CloseChannel"
+                                      : "OpenScreenChannel has not been called");
 }
 
 }  // namespace
@@ -20,6 +33,7 @@ void Attach(Backend& backend) {
   Console& c = TheConsole();
   c.screen = Screen();
   c.backend = &backend;
+  c.closed_by_host = false;
 }
 
 void Detach(Backend& backend) {
@@ -32,10 +46,13 @@ Screen& ActiveScreen() {
 }
 
 void OpenScreenChannel() {
+  TheConsole().closed_by_host = false;
   ActiveScreen().OpenChannel();
 }
 void CloseChannel() {
-  ActiveScreen().CloseChannel();
+  Console& c = TheConsole();
+  if (c.screen.ChannelOpen()) c.closed_by_host = true;
+  c.screen.CloseChannel();
 }
 void ClearScreen() {
   ActiveScreen().Clear();
@@ -50,9 +67,11 @@ void SetColor(int fore, int back) {
   ActiveScreen().SetColor(fore, back);
 }
 void WriteText(std::string_view text, bool line_end) {
+  CheckChannel();
   ActiveScreen().WriteText(text, line_end);
 }
 void WriteGlyphs(std::string_view text) {
+  CheckChannel();
   ActiveScreen().WriteText(text, /*line_end=*/false, /*controls=*/false);
 }
 int CursorColumn() {
@@ -97,9 +116,19 @@ int ReportError(const ConsoleError& error) {
   const bool was_open = s.ChannelOpen();
   s.OpenChannel();
   s.WriteText("", /*line_end=*/true);
-  s.WriteText(
-      error.text() + " in module " + std::string(kModuleName) + " at address " + error.where(),
-      /*line_end=*/true);
+  // The place: the host's call and the console operation, with what went wrong where that is
+  // known. A report longer than a row goes on in the next, broken at a space.
+  const std::string report =
+      error.text() + " in module " + std::string(kModuleName) + " at address " + error.place();
+  std::string_view line = report;
+  while (line.size() > static_cast<std::size_t>(kScreenCols)) {
+    std::size_t cut = line.rfind(' ', kScreenCols);
+    if (cut == std::string_view::npos || cut == 0) cut = kScreenCols;
+    s.WriteText(line.substr(0, cut), /*line_end=*/true);
+    line.remove_prefix(cut);
+    if (line.front() == ' ') line.remove_prefix(1);
+  }
+  s.WriteText(line, /*line_end=*/true);
   if (c.backend && c.backend->Interactive()) {
     s.WriteText("Hit any key to return to system", /*line_end=*/false);
     c.backend->Present(s);

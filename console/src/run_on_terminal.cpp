@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <exception>
 #include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "vellumix/console.hpp"
 
@@ -21,18 +24,37 @@ using PlatformBackend = WindowsConsoleBackend;
 using PlatformBackend = TerminalBackend;
 #endif
 
-}  // namespace
+// The RunOnTerminal calls under way, and the messages of the nested calls they refused. A nested
+// call finds the terminal taken by the enclosing one, whose form is on the screen: a message
+// written then would land in the middle of the form and stay there. It waits instead, and the
+// outermost call writes it on stderr once it has given the terminal back.
+struct Runs {
+  int depth = 0;
+  std::vector<std::string> refused;
+};
 
-int RunOnTerminal(std::string_view program, const std::function<void()>& body) {
-  const auto fail = [program](const char* what) {
-    std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(program.size()), program.data(), what);
-    return 1;
-  };
+Runs& TheRuns() {
+  static Runs runs;
+  return runs;
+}
+
+void Say(std::string_view program, std::string_view what) {
+  std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(program.size()), program.data(),
+               static_cast<int>(what.size()), what.data());
+}
+
+// The body run with the terminal taken; its status. The terminal is given back when this returns.
+int RunTaken(std::string_view program, const std::function<void()>& body) {
   std::optional<PlatformBackend> terminal;
   try {
     terminal.emplace();
+  } catch (const std::logic_error&) {
+    // A backend the host constructed itself holds the terminal: nothing may be written on it,
+    // and the host, who owns that backend, is the one to hear of it.
+    throw;
   } catch (const std::exception& e) {
-    return fail(e.what());
+    Say(program, e.what());
+    return 1;
   }
   try {
     body();
@@ -42,13 +64,41 @@ int RunOnTerminal(std::string_view program, const std::function<void()>& body) {
       return ReportError(e);
     } catch (const std::exception& inner) {
       terminal->Restore();
-      return fail(inner.what());
+      Say(program, inner.what());
+      return 1;
     }
   } catch (const std::exception& e) {
     terminal->Restore();
-    return fail(e.what());
+    Say(program, e.what());
+    return 1;
   }
   return 0;
+}
+
+}  // namespace
+
+int RunOnTerminal(std::string_view program, const std::function<void()>& body) {
+  Runs& runs = TheRuns();
+  if (runs.depth > 0) {
+    runs.refused.push_back(std::string(program) +
+                           ": RunOnTerminal was called inside another RunOnTerminal, which holds "
+                           "the terminal; the inner call's body was not run");
+    return 1;
+  }
+  // Whichever way the body ends, the terminal is given back by the time `outermost` goes, and
+  // then the refused calls are told of.
+  struct Outermost {
+    Outermost() { ++TheRuns().depth; }
+    ~Outermost() {
+      Runs& r = TheRuns();
+      --r.depth;
+      for (const std::string& message : r.refused) std::fprintf(stderr, "%s\n", message.c_str());
+      r.refused.clear();
+    }
+    Outermost(const Outermost&) = delete;
+    Outermost& operator=(const Outermost&) = delete;
+  } outermost;
+  return RunTaken(program, body);
 }
 
 }  // namespace vellumix

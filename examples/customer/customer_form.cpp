@@ -11,7 +11,6 @@
 namespace customer {
 namespace {
 
-using vellumix::Cp437ToUtf8;
 using vellumix::FormState;
 using vellumix::Utf8ToCp437;
 
@@ -117,13 +116,14 @@ void ShowMessage(std::string_view text) {
   vellumix::SetColor(kPromptFore, kBack);
 }
 
-// Every value, in the order of declaration, as UTF-8.
+// Every value, in the order of declaration, as the host keeps its text: UTF-8 without the
+// padding of the field (ValueText).
 CustomerRecord FetchAll(FormState& fs) {
   CustomerRecord record;
   for (const FieldLayout& f : kFields) {
     std::string value;
     vellumix::FetchValue(fs, value);
-    record.*f.member = Cp437ToUtf8(value);
+    record.*f.member = vellumix::ValueText(value, f.picture);
   }
   return record;
 }

@@ -14,8 +14,9 @@ namespace customer {
 
 // One customer, as the host program keeps it: UTF-8 text. RunCustomerForm pads or cuts each value
 // to its field's width in characters (numbers are right-aligned) and hands back the values as
-// the fields hold them, as UTF-8 again; a character code page 437 lacks shows and comes back as
-// "?" (Utf8ToCp437).
+// UTF-8 again, without that padding (vellumix::ValueText): the spaces after the text, and the
+// spaces before a number. A character code page 437 lacks shows and comes back as "?"
+// (Utf8ToCp437).
 struct CustomerRecord {
   std::string number;    // digits, right-aligned
   std::string name;      // any printable text
@@ -45,7 +46,7 @@ CustomerOutcome RunCustomerForm(const CustomerRecord& start);
 std::string ExitInWords(std::int16_t readkey);
 
 // The lines the program prints on the normal terminal after the form: one per field, with the
-// value between brackets so that its width shows, then how the read ended.
+// value between brackets so that its ends show, then how the read ended.
 std::string Report(const CustomerOutcome& outcome);
 
 }  // namespace customer

@@ -60,8 +60,8 @@ const CustomerRecord kStart = {
     "42000", "5550142",          "Marsh",          "2500",
 };
 
-// kStart as the form gives it back: every value at its field's width in characters, the numbers
-// right-aligned, still UTF-8.
+// kStart as the form shows it: every value at its field's width in characters, the numbers
+// right-aligned. The form gives the values back without that padding, as kStart.
 CustomerRecord Fitted() {
   return {"  4711",
           "Dorvane Supplies        ",
@@ -150,7 +150,7 @@ TEST_P(CustomerSession, FetchesTheValuesAndTellsHowTheReadEnded) {
   VirtualConsole vc(s.keys);
   const CustomerOutcome out = RunCustomerForm(kStart);
 
-  CustomerRecord want = Fitted();
+  CustomerRecord want = kStart;
   for (const auto& [member, value] : s.changes) want.*member = value;
   for (const Placement& p : kPlacements)
     EXPECT_EQ(out.record.*p.member, want.*p.member) << p.prompt;
@@ -166,26 +166,26 @@ const Session kSessions[] = {
      Script({Times(3, kDown), kCtrlY, Typed("oban"), kPgDn}),
      263,
      "PgDn, changed",
-     {{&CustomerRecord::city, "OBAN                    "}}},
+     {{&CustomerRecord::city, "OBAN"}}},
     // "A" refuses the space and the digit; leaving the changed field by Enter goes on, and the
     // last field, untouched, ends the read unchanged.
     {"ContactTakesLettersOnly",
      Script({Times(6, kDown), kCtrlY, Typed("Mac Lean9"), kEnter, kEnter}),
      16,
      "Enter on the last field, unchanged",
-     {{&CustomerRecord::contact, "MacLean             "}}},
+     {{&CustomerRecord::contact, "MacLean"}}},
     // "9" right-justifies what was typed when the field is left.
     {"CreditLimitRightJustified",
      Script({Times(7, kDown), kCtrlY, Typed("75"), kEnter}),
      272,
      "Enter on the last field, changed",
-     {{&CustomerRecord::credit, "     75"}}},
+     {{&CustomerRecord::credit, "75"}}},
     // Esc keeps the edited field as it was, but earlier fields stay stored.
     {"EscAbandonsOnlyTheFieldBeingEdited",
      Script({kCtrlY, Typed("815"), kDown, Typed("Lost"), kEsc}),
      268,
      "Esc, changed",
-     {{&CustomerRecord::number, "   815"}}},
+     {{&CustomerRecord::number, "815"}}},
     {"UpOnTheFirstField", kUp, 4, "Up arrow on the first field, unchanged", {}},
     // The re-read loop: a postcode without a digit is read again at once, starting in its first
     // column with what it held, the other fields kept as edited, and the form ending where it
@@ -195,19 +195,18 @@ const Session kSessions[] = {
              Times(4, kEnter)}),
      16,
      "Enter on the last field, unchanged",
-     {{&CustomerRecord::name, "Ng                      "},
-      {&CustomerRecord::postcode, "9       "}}},
+     {{&CustomerRecord::name, "Ng"}, {&CustomerRecord::postcode, "9"}}},
     {"LettersOnlyPostcodeCorrectedInPlace",
      Script({Times(4, kDown), kCtrlY, Typed("cedex"), kCtrlEnd, Typed("1"), kCtrlEnd}),
      270,
      "Ctrl-End, changed",
-     {{&CustomerRecord::postcode, "1EDEX   "}}},
+     {{&CustomerRecord::postcode, "1EDEX"}}},
     // Esc leaves the record unchecked.
     {"EscLeavesABadPostcodeUnchecked",
      Script({Times(4, kDown), kCtrlY, kDown, kEsc}),
      12,
      "Esc, unchanged",
-     {{&CustomerRecord::postcode, "        "}}},
+     {{&CustomerRecord::postcode, ""}}},
     // With Confirm on, typing past the end of a full field stays in it: the seventh digit
     // overwrites the last column, and only Ctrl-End ends the read.
     {"ConfirmKeepsTheCursorInAFullField",
@@ -248,7 +247,7 @@ TEST(CustomerForm, ABadPostcodeIsReportedAndReadAgainAtIt) {
   {
     // Corrected, the record is saved and the message goes.
     VirtualConsole vc(Script({blank_and_save, Typed("9"), kPgDn}));
-    EXPECT_EQ(RunCustomerForm(kStart).record.postcode, "9       ");
+    EXPECT_EQ(RunCustomerForm(kStart).record.postcode, "9");
     EXPECT_EQ(vc.RowText(18), std::string(vellumix::kScreenCols, ' '));
   }
 }
@@ -269,17 +268,17 @@ TEST(CustomerForm, ExitInWordsNamesTheKeyAndTheChangeMark) {
   for (const auto& [readkey, words] : cases) EXPECT_EQ(ExitInWords(readkey), words) << readkey;
 }
 
-TEST(CustomerForm, ReportListsEveryValueAtItsWidthAndTheEnding) {
-  const CustomerOutcome out{Fitted(), 272};
+TEST(CustomerForm, ReportListsEveryValueAndTheEnding) {
+  const CustomerOutcome out{kStart, 272};
   EXPECT_EQ(Report(out),
-            "Customer no.  [  4711]\n"
-            "Name          [Dorvane Supplies        ]\n"
-            "Street        [12 Rue du Port          ]\n"
-            "City          [SAINT-ÉTIENNE           ]\n"
-            "Postcode      [42000   ]\n"
-            "Telephone     [5550142       ]\n"
-            "Contact       [Marsh               ]\n"
-            "Credit limit  [   2500]\n"
+            "Customer no.  [4711]\n"
+            "Name          [Dorvane Supplies]\n"
+            "Street        [12 Rue du Port]\n"
+            "City          [SAINT-ÉTIENNE]\n"
+            "Postcode      [42000]\n"
+            "Telephone     [5550142]\n"
+            "Contact       [Marsh]\n"
+            "Credit limit  [2500]\n"
             "Read ended by Enter on the last field, changed (Readkey 272)\n");
 }
 

@@ -43,10 +43,10 @@ out=$(screen)
 expect_line() {
   grep -qxF -- "$1" <<<"$out" || fail "no line \"$1\" on the screen"
 }
-expect_line "Name          [Dorvane & Daughters     ]"
-expect_line "Postcode      [AB1 2CD ]"
-expect_line "Customer no.  [  4711]"
-expect_line "City          [SAINT-ÉTIENNE           ]"
+expect_line "Name          [Dorvane & Daughters]"
+expect_line "Postcode      [AB1 2CD]"
+expect_line "Customer no.  [4711]"
+expect_line "City          [SAINT-ÉTIENNE]"
 expect_line "Read ended by PgDn, changed (Readkey 263)"
 # The form stays on the screen, and the report comes below its 25 rows.
 title_row=$(grep -nF "CUSTOMER RECORD" <<<"$out" | head -n1 | cut -d: -f1)

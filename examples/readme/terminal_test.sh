@@ -53,7 +53,7 @@ run_case() {
 
 run_case utf8 C.UTF-8 "         Name:  │Zoë                 │" "         Größe: │   │"
 shows utf8 "         Größe: │172│" || fail "UTF-8: the height is not shown in its field"
-shows utf8 "Name [Zoë                 ], Größe [172], Readkey 271" ||
+shows utf8 "Name [Zoë], Größe [172], Readkey 271" ||
   fail "UTF-8: the values printed: $(screen utf8 | grep '^Name \[')"
 
 run_case ascii C "         Name:  |Zoe                 |" "         Grose: |   |"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "editor_keys.hpp"
+#include "field_check.hpp"
 #include "vellumix/console.hpp"
 #include "vellumix/form.hpp"
 #include "vellumix/keys.hpp"
@@ -269,16 +270,21 @@ std::vector<std::string_view> EditorKeyNames() {
   return names;
 }
 
-void EditField(FormState& fs, std::int16_t row, std::int16_t col, const std::string& prompt,
-               std::string& value, const std::string& picture) {
+namespace detail {
+
+void EditFieldIn(FormState& fs, std::int16_t row, std::int16_t col, const std::string& prompt,
+                 std::string& value, const std::string& picture) {
   fs.Readkey = 0;
+  // Refused before the prompt is repainted, as DeclareField refuses it: a field whose value
+  // would start past column 80 (there is nowhere to put the cursor), a delimiter that is not
+  // one byte, colours outside the palette, channel 1 closed.
+  CheckField(fs, row, col, prompt);
   SetColor(fs.PromptFore, fs.PromptBack);
   Locate(row, col, kHidden);
   WriteGlyphs(prompt);
   // The value starts after the prompt and the opening delimiter. Computed from the prompt's
-  // length rather than read from the cursor, which stops on column 80: a prompt that leaves no
-  // room for the value puts start_col past 80, and the console refuses the move below.
-  const int start_col = col + static_cast<int>(prompt.size()) + (fs.Delimiters ? 1 : 0);
+  // length rather than read from the cursor, which stops on column 80.
+  const int start_col = ValueStartCol(fs, col, prompt);
   const int end_col = std::min(start_col + static_cast<int>(value.size()) - 1, kScreenCols);
   const auto [low, high] = AcceptedRange(picture);
   Edit e{fs, row, start_col, end_col, low, high};
@@ -308,6 +314,17 @@ void EditField(FormState& fs, std::int16_t row, std::int16_t col, const std::str
     WriteGlyphs(value);
   }
   SetColor(fs.PromptFore, fs.PromptBack);
+}
+
+}  // namespace detail
+
+void EditField(FormState& fs, std::int16_t row, std::int16_t col, const std::string& prompt,
+               std::string& value, const std::string& picture) {
+  try {
+    detail::EditFieldIn(fs, row, col, prompt, value, picture);
+  } catch (const ConsoleError& e) {
+    throw e.InCall("EditField" + detail::AtRowCol(row, col));
+  }
 }
 
 }  // namespace vellumix

@@ -1,3 +1,4 @@
+#include "field_check.hpp"
 #include "vellumix/console.hpp"
 #include "vellumix/cp437.hpp"
 #include "vellumix/form.hpp"
@@ -25,12 +26,29 @@ bool MovesBack(std::int16_t readkey) {
 void ReadForm(FormState& fs, std::int16_t& current) {
   // A read needs a declared field to start on; anything else is the host's mistake, reported
   // like any other field number outside the table.
-  if (current < 1 || current > fs.FieldCount)
-    throw ConsoleError(kSubscriptOutOfRange, "ReadForm(" + std::to_string(current) + ")");
+  if (current < 1 || current > fs.FieldCount) {
+    std::string detail = "FieldCount is " + std::to_string(fs.FieldCount);
+    if (fs.FieldCount == 1 && current > 1) {
+      detail +=
+          ", as a read leaves it for FetchValue; set it back to the number of fields "
+          "before reading again";
+    } else {
+      detail += "; the read starts at a declared field, 1 to FieldCount";
+    }
+    throw ConsoleError(kSubscriptOutOfRange, "", std::move(detail),
+                       "ReadForm from field " + std::to_string(current));
+  }
   for (;;) {
     const int i = current;
-    EditField(fs, fs.FieldRow[i], fs.FieldCol[i], fs.FieldPrompt[i], fs.FieldValue[i],
-              fs.FieldPicture[i]);
+    try {
+      detail::EditFieldIn(fs, fs.FieldRow[i], fs.FieldCol[i], fs.FieldPrompt[i], fs.FieldValue[i],
+                          fs.FieldPicture[i]);
+    } catch (const ConsoleError& e) {
+      // A field past the table (FieldCount set above 256) has no row and column to name.
+      std::string call = "ReadForm in field " + std::to_string(i);
+      if (i <= kMaxFields) call += detail::AtRowCol(fs.FieldRow[i], fs.FieldCol[i]);
+      throw e.InCall(std::move(call));
+    }
     if (EndsRead(fs.Readkey)) break;
     current = static_cast<std::int16_t>(MovesBack(fs.Readkey) ? current - 1 : current + 1);
     if (current > fs.FieldCount || current == 0) break;
@@ -39,7 +57,15 @@ void ReadForm(FormState& fs, std::int16_t& current) {
 }
 
 void FetchValue(FormState& fs, std::string& variable) {
-  variable = fs.FieldValue[fs.FieldCount];
+  try {
+    variable = fs.FieldValue[fs.FieldCount];
+  } catch (const ConsoleError& e) {
+    throw e.InCall("FetchValue of field " + std::to_string(fs.FieldCount))
+        .WithDetail(fs.FieldCount < 1
+                        ? "FieldCount is " + std::to_string(fs.FieldCount) +
+                              "; ReadForm sets it to 1 for the first fetch"
+                        : "the table holds fields 1 to " + std::to_string(kMaxFields));
+  }
   ++fs.FieldCount;
 }
 

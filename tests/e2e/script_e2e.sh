@@ -59,7 +59,7 @@ run_case() {
   [ "$(cat "$dir/status")" = 0 ] || fail "$name: exit status $(cat "$dir/status"), want 0"
   local answers
   answers=$(cat "$dir/answers.txt")
-  grep -qxF "Name          [Dorvane & Daughters     ]" <<<"$answers" ||
+  grep -qxF "Name          [Dorvane & Daughters]" <<<"$answers" ||
     fail "$name: the edited name is not in the output: $answers"
   grep -qxF "Read ended by PgDn, changed (Readkey 263)" <<<"$answers" ||
     fail "$name: how the read ended is not in the output: $answers"

@@ -245,8 +245,8 @@ test_customer() {
   finish customer 0x00000000 || return
   local out line
   out=$(screen_of customer)
-  for line in "Name          [Dorvane & Daughters     ]" "Postcode      [AB1 2CD ]" \
-    "Customer no.  [  4711]" "Read ended by PgDn, changed (Readkey 263)"; do
+  for line in "Name          [Dorvane & Daughters]" "Postcode      [AB1 2CD]" \
+    "Customer no.  [4711]" "Read ended by PgDn, changed (Readkey 263)"; do
     grep -qxF -- "$line" <<<"$out" || fail "customer: no line \"$line\" on the screen"
   done
   local title_row report_row

@@ -126,7 +126,7 @@ run_in() {
     fail "$name: the edited name is wrong: $(grep '^Name' "$dir/out.txt")"
   grep -qxF "Read ended by Ctrl-End, changed (Readkey 270)" "$dir/out.txt" ||
     fail "$name: how the read ended: $(grep '^Read' "$dir/out.txt")"
-  grep -qxF "Street        [12 Rue du Port          ]" "$dir/out.txt" ||
+  grep -qxF "Street        [12 Rue du Port]" "$dir/out.txt" ||
     fail "$name: a field not edited changed: $(grep '^Street' "$dir/out.txt")"
   [ "$failed" -eq 0 ] && echo "$name: passed"
 }

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs the outside program of tests/package against the library in every way a host
-# takes it in: the installed CMake package, pkg-config, add_subdirectory and FetchContent.
+# takes it in: the installed CMake package, pkg-config, add_subdirectory and FetchContent. Then,
+# against the install: find_package with a component the package lacks must fail naming it, and
+# examples/minimal is built from a clean folder and run on a terminal in tmux.
 #
 #   run.sh BUILD_DIR SOURCE_DIR WORK_DIR CXX_COMPILER
 #
@@ -83,4 +85,59 @@ setsid -w "$work/host-pc" </dev/null
 
 configure_and_run subdirectory -DVELLUMIX_SOURCE_DIR="$source_dir"
 configure_and_run fetchcontent -DVELLUMIX_SOURCE_DIR="$source_dir"
+
+# A component the package does not have: find_package fails, naming it and the ones there are.
+step "unknown component"
+if cmake -S "$host_src/unknown_component" -B "$work/unknown" -G Ninja \
+  -DCMAKE_PREFIX_PATH="$prefix" >"$work/unknown.log" 2>&1; then
+  echo "find_package(vellumix COMPONENTS console forms) succeeded" >&2
+  exit 1
+fi
+# CMake breaks the message's lines as it likes: it is read as one line.
+message=$(tr -s ' \n' ' ' <"$work/unknown.log")
+for words in 'vellumix has no component "forms"' 'its components are: console form'; do
+  grep -qF "$words" <<<"$message" || {
+    echo "find_package's message does not say: $words" >&2
+    cat "$work/unknown.log" >&2
+    exit 1
+  }
+done
+
+# examples/minimal, the README's first form, as a newcomer builds it: in a build folder of its own
+# against the install, then run on a terminal (tmux) with a name typed and Enter.
+step "examples/minimal"
+if ! { cmake -S "$source_dir/examples/minimal" -B "$work/minimal" -G Ninja \
+  -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_PREFIX_PATH="$prefix" && cmake --build "$work/minimal"; } \
+  >"$work/minimal.log" 2>&1; then
+  cat "$work/minimal.log"
+  exit 1
+fi
+if command -v tmux >/dev/null; then
+  socket="vellumix-minimal-$$"
+  tmx() { tmux -L "$socket" -f /dev/null "$@"; }
+  trap 'tmx kill-server 2>/dev/null || true' EXIT
+  # The pane stays after the program, so that its last lines can be read.
+  tmx new-session -d -s minimal -x 80 -y 30 \
+    "LC_ALL=C.UTF-8 '$work/minimal/minimal_form'; echo \"status \$?\"; exec sleep 60"
+  # until SECONDS TEXT: waits for TEXT on the pane.
+  until_shown() {
+    local tries=$(($1 * 50))
+    until tmx capture-pane -p -t minimal | grep -qF -- "$2"; do
+      tries=$((tries - 1))
+      [ "$tries" -gt 0 ] || {
+        echo "examples/minimal: no \"$2\" on the terminal:" >&2
+        tmx capture-pane -p -t minimal >&2
+        exit 1
+      }
+      sleep 0.02
+    done
+  }
+  until_shown 20 "Name: :"
+  tmx send-keys -t minimal -l "ada"
+  tmx send-keys -t minimal Enter
+  until_shown 20 "status 0"
+  until_shown 1 "Hello, ADA!"
+else
+  echo "tmux is not installed: examples/minimal built, not run" >&2
+fi
 echo "== every way in works"

@@ -145,7 +145,13 @@ TEST(Console, BeepIsCountedAndChangesNothingOnTheScreen) {
 
 // The line a report of `error` shows: the text, the module, the place.
 std::string ReportLine(const ConsoleError& error) {
-  return error.text() + " in module VELLUMIX at address " + error.where();
+  return error.text() + " in module VELLUMIX at address " + error.place();
+}
+
+// `text` with blanks to the end of a row.
+std::string Padded(std::string text) {
+  text.resize(kScreenCols, ' ');
+  return text;
 }
 
 // The first n characters of a row.
@@ -195,38 +201,95 @@ TEST(ErrorReport, WritesALineEndTheTextModuleAndPlaceAndALineEnd) {
 }
 
 TEST(ErrorReport, ReportsAWriteToAClosedChannel) {
-  // The very error of a closed channel must still be reported on the screen.
+  // The very error of a closed channel must still be reported on the screen. Its report is
+  // longer than a row: it goes on in the next one, broken at a space.
   VirtualConsole vc;
   Locate(3, 1);
   const ConsoleError error = ErrorOf([] { WriteText("lost"); });
   ASSERT_EQ(error.text(), kBadFileNameOrNumber);
   EXPECT_EQ(ReportError(error), 1);
-  const std::string line = ReportLine(error);
-  EXPECT_EQ(Start(vc, 4, line.size()), line);
+  EXPECT_EQ(vc.RowText(4),
+            Padded("Bad file name or number in module VELLUMIX at address WriteText(#1):"));
+  EXPECT_EQ(vc.RowText(5), Padded("OpenScreenChannel has not been called"));
+  EXPECT_EQ(vc.CursorRow(), 6);
+  EXPECT_EQ(vc.CursorColumn(), 1);
+  EXPECT_THROW(WriteText("x"), ConsoleError) << "the report left channel 1 open";
+}
+
+TEST(ErrorReport, BreaksALongReportAtSpacesIntoRowsOfAtMost80Columns) {
+  const std::string head = "Illegal function call in module VELLUMIX at address Locate(1, 81)";
+  const std::string fill(80 - head.size() - 2, 'x');  // ": " and this end the first row
+  struct Case {
+    std::string_view name;
+    std::string detail;
+    std::vector<std::string> rows;  // as shown, without the blanks after them
+  };
+  const Case cases[] = {
+      {"no detail", "", {head}},
+      {"a row exactly", fill, {head + ": " + fill}},
+      {"a word past the row", fill + " y", {head + ": " + fill, "y"}},
+      {"a word longer than a row",
+       std::string(90, 'z'),
+       {head + ":", std::string(80, 'z'), std::string(10, 'z')}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VirtualConsole vc;
+    ReportError(ConsoleError(kIllegalFunctionCall, "Locate(1, 81)", c.detail));
+    for (std::size_t i = 0; i < c.rows.size(); ++i) {
+      const std::string& row = c.rows[i];
+      ASSERT_LE(row.size(), 80u);
+      EXPECT_EQ(vc.RowText(2 + static_cast<int>(i)), Padded(row));
+    }
+    EXPECT_EQ(vc.CursorRow(), 2 + static_cast<int>(c.rows.size()));
+  }
 }
 
 TEST(ErrorReport, GivesTheTextAndPlaceOfEveryKindOfError) {
   struct Case {
     std::string_view text;
     std::string_view where;
+    std::string_view what;
     void (*op)();
   };
   const Case cases[] = {
-      {kIllegalFunctionCall, "Locate(1, 81)", [] { Locate(1, 81); }},
-      {kIllegalFunctionCall, "Locate(1, 1, 2)", [] { Locate(1, 1, 2); }},
-      {kIllegalFunctionCall, "SetColor(32, 0)", [] { SetColor(32, 0); }},
-      {kIllegalFunctionCall, "SetColor(0, 16)", [] { SetColor(0, 16); }},
-      {kIllegalFunctionCall, "CharAt(0, 1)", [] { (void)CharAt(0, 1); }},
-      {kBadFileNameOrNumber, "WriteText(#1)", [] { WriteText("x", true); }},
+      {kIllegalFunctionCall, "Locate(1, 81)", "Illegal function call in Locate(1, 81)",
+       [] { Locate(1, 81); }},
+      {kIllegalFunctionCall, "Locate(1, 1, 2)", "Illegal function call in Locate(1, 1, 2)",
+       [] { Locate(1, 1, 2); }},
+      {kIllegalFunctionCall, "SetColor(32, 0)", "Illegal function call in SetColor(32, 0)",
+       [] { SetColor(32, 0); }},
+      {kIllegalFunctionCall, "SetColor(0, 16)", "Illegal function call in SetColor(0, 16)",
+       [] { SetColor(0, 16); }},
+      {kIllegalFunctionCall, "CharAt(0, 1)", "Illegal function call in CharAt(0, 1)",
+       [] { (void)CharAt(0, 1); }},
+      {kBadFileNameOrNumber, "WriteText(#1)",
+       "Bad file name or number in WriteText(#1): OpenScreenChannel has not been called",
+       [] { WriteText("x", true); }},
+      {kBadFileNameOrNumber, "WriteText(#1)",
+       "Bad file name or number in WriteText(#1): OpenScreenChannel has not been called",
+       [] { WriteGlyphs("x"); }},
+      {kBadFileNameOrNumber, "WriteText(#1)",
+       "Bad file name or number in WriteText(#1): channel 1 was closed by CloseChannel",
+       [] {
+         OpenScreenChannel();
+         CloseChannel();
+         WriteText("x");
+       }},
+      {kBadFileNameOrNumber, "WriteText(#1)",
+       "Bad file name or number in WriteText(#1): OpenScreenChannel has not been called",
+       [] {
+         CloseChannel();  // closing a closed channel does nothing, and is not what is missing
+         WriteText("x");
+       }},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
+    SCOPED_TRACE(c.what);
     VirtualConsole vc;
     const ConsoleError error = ErrorOf(c.op);
     EXPECT_EQ(error.text(), c.text);
     EXPECT_EQ(error.where(), c.where);
-    // what() names both, for whatever prints the exception.
-    EXPECT_EQ(std::string_view(error.what()), std::string(c.text) + " in " + std::string(c.where));
+    EXPECT_EQ(std::string_view(error.what()), c.what);
     ReportError(error);
     const std::string prefix = std::string(c.text) + " in module VELLUMIX at address ";
     EXPECT_EQ(Start(vc, 2, prefix.size()), prefix);

@@ -205,35 +205,56 @@ TEST_F(DeclareTest, TableIndexesOutsideOneTo256AreErrors) {
   for (int i : {1, kMaxFields}) EXPECT_NO_THROW(fs.FieldValue[i] = "ok");
 }
 
-TEST_F(DeclareTest, ConsoleErrorsReachTheHost) {
-  // DeclareField validates nothing itself: a position off the screen or a colour outside the
-  // palette is the console's error, and so is painting with channel 1 closed.
+TEST_F(DeclareTest, ARefusedDeclarationReachesTheHostAndLeavesTheTableAndTheScreenAlone) {
+  // A position off the screen or a colour outside the palette is the console's error, and so is
+  // painting with channel 1 closed; so is a prompt that leaves the value no column, and a
+  // delimiter that is not one byte. DeclareField tries each before it paints or stores anything
+  // (host_errors_test has the messages): the field before it stays the last, and the screen shows
+  // only that one.
   struct Case {
     std::string_view name;
     std::function<void(FormState&)> spoil;
     std::int16_t row, col;
+    std::string prompt;
     std::string_view text;
   };
   const Case cases[] = {
-      {"row 0", [](FormState&) {}, 0, 1, kIllegalFunctionCall},
-      {"row 26", [](FormState&) {}, 26, 1, kIllegalFunctionCall},
-      {"column 81", [](FormState&) {}, 1, 81, kIllegalFunctionCall},
-      {"prompt fore 32", [](FormState& f) { f.PromptFore = 32; }, 1, 1, kIllegalFunctionCall},
-      {"field back 16", [](FormState& f) { f.FieldBack = 16; }, 1, 1, kIllegalFunctionCall},
-      {"channel closed", [](FormState&) { CloseChannel(); }, 1, 1, kBadFileNameOrNumber},
+      {"row 0", [](FormState&) {}, 0, 1, "p", kIllegalFunctionCall},
+      {"row 26", [](FormState&) {}, 26, 1, "p", kIllegalFunctionCall},
+      {"column 81", [](FormState&) {}, 1, 81, "p", kIllegalFunctionCall},
+      {"value past column 80", [](FormState&) {}, 5, 70, "Postcode: ", kIllegalFunctionCall},
+      {"prompt past column 80", [](FormState&) {}, 5, 75, "Postcode: ", kIllegalFunctionCall},
+      {"prompt fore 32", [](FormState& f) { f.PromptFore = 32; }, 1, 1, "p", kIllegalFunctionCall},
+      {"prompt back 16", [](FormState& f) { f.PromptBack = 16; }, 5, 1, "p", kIllegalFunctionCall},
+      {"field back 16", [](FormState& f) { f.FieldBack = 16; }, 1, 1, "p", kIllegalFunctionCall},
+      {"two-byte delimiter", [](FormState& f) { f.Delimiter = "::"; }, 5, 1, "p",
+       kIllegalFunctionCall},
+      {"empty delimiter", [](FormState& f) { f.Delimiter.clear(); }, 5, 1, "p",
+       kIllegalFunctionCall},
+      {"channel closed", [](FormState&) { CloseChannel(); }, 1, 1, "p", kBadFileNameOrNumber},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     VirtualConsole fresh;
     OpenScreenChannel();
     FormState f;
+    DeclareField(f, 2, 1, "Name ", "abcd", " ");
+    const std::string screen = fresh.ScreenText();
     c.spoil(f);
     try {
-      DeclareField(f, c.row, c.col, "p", "v", "9");
+      DeclareField(f, c.row, c.col, c.prompt, "VALUE", "9");
       ADD_FAILURE() << "no error";
     } catch (const ConsoleError& e) {
       EXPECT_EQ(e.text(), c.text);
     }
+    EXPECT_EQ(f.FieldCount, 1);
+    EXPECT_EQ(f.FieldRow[2], 0);
+    EXPECT_EQ(f.FieldCol[2], 0);
+    EXPECT_EQ(f.FieldPrompt[2], "");
+    EXPECT_EQ(f.FieldValue[2], "");
+    EXPECT_EQ(f.FieldPicture[2], "");
+    EXPECT_EQ(fresh.ScreenText(), screen) << "painted in part";
+    for (int col = 1; col <= kScreenCols; ++col) ASSERT_EQ(fresh.ForeAt(5, col), 7) << col;
   }
 }
 

@@ -11,6 +11,7 @@ namespace vellumix {
 
 class Screen;
 
+// The interface every backend implements: the console calls it to show its screen and to get keys.
 class Backend {
  public:
   virtual ~Backend() = default;

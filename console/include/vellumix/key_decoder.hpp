@@ -41,11 +41,12 @@ struct Sequence;  // a sequence of the keyboard protocol, as the library reads i
 // A key as a terminal's description names it: the bytes the terminal sends, and the key string
 // they stand for.
 struct KeyBinding {
-  std::string bytes;
-  std::string key;
-  friend bool operator==(const KeyBinding&, const KeyBinding&) = default;
+  std::string bytes;  // as the terminal sends them
+  std::string key;    // the key string (keys.hpp)
+  friend bool operator==(const KeyBinding&, const KeyBinding&) = default;  // member by member
 };
 
+// The decoder of one terminal's input: bytes and the times they came in, key strings out.
 class KeyDecoder {
  public:
   // How long a lone Esc waits for the bytes that would make it part of a longer key: a person

@@ -19,7 +19,9 @@ namespace vellumix {
 // What a KeyReader waits on.
 class KeyInput {
  public:
+  // The clock of the decoder's deadlines.
   using Clock = std::chrono::steady_clock;
+  // What a wait found.
   struct Ready {
     bool input = false;  // bytes can be read (or the device has closed: Read says which)
     bool wake = false;   // a signal was reported, to be handled before the wait goes on
@@ -35,6 +37,7 @@ class KeyInput {
   virtual Clock::time_point Now() = 0;
 };
 
+// The wait loop over a KeyInput: one wait per key, as long as the decoder's deadline allows.
 class KeyReader {
  public:
   // Bytes taken in one Read; a paste larger than this is read in several.
@@ -43,6 +46,7 @@ class KeyReader {
   // of a few tens of kilobytes is taken whole, a flood cannot keep the program from answering.
   static constexpr int kMaxChunks = 16;
 
+  // A reader that decodes with `decoder`, starting at the time `now`.
   explicit KeyReader(KeyDecoder decoder, KeyInput::Clock::time_point now);
 
   // The next key. Waits on `input` as long as the decoder allows; `on_wake` runs whenever the

@@ -64,6 +64,7 @@ inline constexpr std::uint8_t kAltDown = 160;
 inline constexpr std::uint8_t kAltPgDn = 161;
 inline constexpr std::uint8_t kAltInsert = 162;
 inline constexpr std::uint8_t kAltDelete = 163;
+
 // Alt with a letter or digit: the scan code of the key on the PC keyboard.
 inline constexpr std::uint8_t kAltQ = 16;        // Alt-Q..Alt-P (top letter row) are 16..25
 inline constexpr std::uint8_t kAltA = 30;        // Alt-A..Alt-L (middle letter row) are 30..38
@@ -81,6 +82,7 @@ inline std::string KeyOf(std::uint8_t code) {
 inline std::string ExtendedKey(std::uint8_t scan_code) {
   return std::string{'\0', static_cast<char>(scan_code)};
 }
+// Whether a key string is an extended key's.
 inline bool IsExtendedKey(std::string_view k) {
   return k.size() == 2 && k[0] == '\0';
 }

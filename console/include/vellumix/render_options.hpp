@@ -7,6 +7,7 @@
 
 namespace vellumix {
 
+// What the renderer may assume of a terminal.
 struct RenderOptions {
   bool utf8 = true;           // glyphs as UTF-8; otherwise as ASCII stand-ins
   bool bright_colors = true;  // bright foregrounds as SGR 90-97; otherwise as bold
@@ -15,7 +16,7 @@ struct RenderOptions {
   // them, so that blank cells of the model cost nothing. Off where the terminal erases with its
   // own default colours, which are not known to be the PC's.
   bool erase_fills_background = false;
-  int term_rows = kScreenRows;
+  int term_rows = kScreenRows;  // the terminal's size; the screen is drawn at its top-left
   int term_cols = kScreenCols;
 };
 

@@ -12,8 +12,11 @@
 
 namespace vellumix {
 
+// The renderer of one terminal, with its shadow of what that terminal shows.
 class Renderer {
  public:
+  // A renderer for a terminal as `options` describe it, whose screen is not known yet: the first
+  // update draws everything.
   explicit Renderer(RenderOptions options = {});
 
   // Appends to `out` the bytes that bring the terminal from what it shows to what `screen` holds:

@@ -18,6 +18,11 @@ namespace vellumix {
 // to stdout), after a console error (reported on the screen, which stays), or after any other
 // exception (its message on stderr once the terminal is given back). The terminal is given back
 // before it returns, so the program may print below its last screen.
+//
+// Called inside another RunOnTerminal's body, it is refused: it returns 1 at once without running
+// `body`, writes nothing on the form, and its message goes to stderr when the outer call has given
+// the terminal back. A backend the host constructed itself holding the terminal is a mistake of
+// the same kind: that backend's std::logic_error is thrown on, for the host that owns it.
 int RunOnTerminal(std::string_view program, const std::function<void()>& body);
 
 }  // namespace vellumix

@@ -17,6 +17,7 @@
 
 namespace vellumix {
 
+// The screen's size.
 inline constexpr int kScreenRows = 25;
 inline constexpr int kScreenCols = 80;
 
@@ -60,13 +61,16 @@ inline constexpr std::uint8_t kDefaultAttr = MakeAttr(7, 0);  // light grey on b
 
 // One character cell: a code page 437 byte and its attribute.
 struct Cell {
-  std::uint8_t ch = ' ';
-  std::uint8_t attr = kDefaultAttr;
-  friend bool operator==(const Cell&, const Cell&) = default;
+  std::uint8_t ch = ' ';             // the code page 437 byte
+  std::uint8_t attr = kDefaultAttr;  // the PC attribute: background, foreground and blink bits
+  friend bool operator==(const Cell&, const Cell&) = default;  // byte and attribute alike
 };
 
+// The 25 x 80 screen model: cells, cursor, colours, channel 1, and what changed.
 class Screen {
  public:
+  // A blank screen: every cell a space in 7 on 0, cursor hidden at row 1, column 1, channel 1
+  // closed.
   Screen();
 
   // --- Operations of the text console (validated; throw ConsoleError) ---
@@ -108,6 +112,7 @@ class Screen {
 
   // --- Direct access for backends, renderers and tests (not validated beyond debug checks) ---
 
+  // The cell at (row, col), which must be on the screen.
   const Cell& At(int row, int col) const { return cells_[Index(row, col)]; }
   // The 80 character bytes of a row as they are held (0 stays 0).
   std::string RowBytes(int row) const;

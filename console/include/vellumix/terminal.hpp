@@ -39,6 +39,7 @@
 
 namespace vellumix {
 
+// The backend of a real terminal: takes it over when constructed, gives it back when destroyed.
 class TerminalBackend : public Backend {
  public:
   // Throws TerminalUnavailable when there is no terminal to take over, or one that cannot show a

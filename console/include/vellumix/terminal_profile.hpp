@@ -11,6 +11,7 @@
 
 namespace vellumix {
 
+// What the backend takes from one terminal's entry.
 struct TerminalProfile {
   // smkx and rmkx: switch the keypad to transmit mode, where the entry's keys are what the
   // terminal sends, and back to its local mode. Empty when the entry has none. As they are to be

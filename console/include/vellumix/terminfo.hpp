@@ -78,6 +78,8 @@ struct Entry {
   std::map<std::string, int, std::less<>> extended_numbers;
   std::map<std::string, std::string, std::less<>> extended_strings;
 
+  // A capability by its standard index (flag::, num:: and str:: above), or an extended string
+  // capability by its name; false or nothing where the entry has none.
   bool Flag(int index) const;
   std::optional<int> Number(int index) const;
   std::optional<std::string_view> String(int index) const;
@@ -86,8 +88,8 @@ struct Entry {
 
 // An entry, or why the bytes are not one.
 struct ParseResult {
-  std::optional<Entry> entry;
-  std::string error;  // set when entry is empty
+  std::optional<Entry> entry;  // the entry, when the bytes are one
+  std::string error;           // set when entry is empty
 };
 
 // Parses a compiled entry: the legacy format (16-bit numbers) or the one with 32-bit numbers,
@@ -123,16 +125,17 @@ std::vector<std::string> CandidateFiles(std::string_view term, const Environment
 
 // An entry found for a TERM name, or what kept it from being found.
 struct LoadResult {
+  // How the search ended.
   enum class Status {
     kFound,
     kInvalidName,  // the TERM name is not valid (IsValidTermName): nothing was searched
     kNotFound,     // no file in the search path
     kBroken,       // the first file found is not a valid entry (or could not be read)
   };
-  Status status = Status::kNotFound;
-  std::optional<Entry> entry;  // when found
-  std::string path;            // the file found, valid or not
-  std::string error;           // why it is not found: for a person to read
+  Status status = Status::kNotFound;  // how the search ended
+  std::optional<Entry> entry;         // when found
+  std::string path;                   // the file found, valid or not
+  std::string error;                  // why it is not found: for a person to read
 };
 
 // The largest file Load reads: entries are a few kilobytes; anything far larger is not one.

@@ -33,6 +33,7 @@ class KeysExhausted : public std::runtime_error {
   KeysExhausted() : std::runtime_error("the key script ran out while a key was awaited") {}
 };
 
+// The backend for tests: a script of keys in; the screen, the bells and the keys left out.
 class VirtualConsole : public Backend {
  public:
   // Attaches to the console, in place of any backend attached before, with a fresh screen and
@@ -54,6 +55,8 @@ class VirtualConsole : public Backend {
   void SetInteractive(bool on) { interactive_ = on; }
 
   // --- What the screen shows ---
+
+  // The console's screen model, cell by cell.
   const Screen& screen() const { return ActiveScreen(); }
   // The 80 characters of a row as CharAt reads them (a cell holding 0 reads as a space).
   std::string RowText(int row) const;

@@ -37,6 +37,8 @@ namespace vellumix {
 // The exit status of a console program ended by Ctrl-C or Ctrl-Break (STATUS_CONTROL_C_EXIT).
 inline constexpr std::uint32_t kControlCExitStatus = 0xC000013A;
 
+// The backend of the Windows console: takes it over when constructed, gives it back when
+// destroyed.
 class WindowsConsoleBackend : public Backend {
  public:
   // Throws TerminalUnavailable when the process has no console (standard input or output is

@@ -9,9 +9,11 @@
 //   FetchValue(fs, name);                                               // values come back
 //   // fs.Readkey tells how the read ended (the exit codes below, plus kChangeMark if changed)
 //
-// The routines validate nothing but the field table's bounds: a position outside the screen or a
-// colour outside the palette is a console error (ConsoleError, console_error.hpp), as is a field
-// number outside 1 to 256 ("Subscript out of range").
+// A host's mistake is a console error (ConsoleError, console_error.hpp) that names the routine,
+// the field and the console operation that failed: a position outside the screen, a prompt that
+// leaves its value no column on the row, a colour outside the palette, a Delimiter that is not one
+// byte, channel 1 closed ("Illegal function call", "Bad file name or number"); a field number
+// outside 1 to 256 ("Subscript out of range"). Beyond these the routines check nothing.
 //
 // Threads: the routines draw on and read keys from the one console of the process (console.hpp),
 // which one thread at a time drives; a FormState belongs to that thread while a routine runs.
@@ -48,13 +50,13 @@ inline constexpr std::int16_t kEnter = 16;        // Enter
 inline constexpr std::int16_t kChangeMark = 256;  // added when the field was changed
 }  // namespace exitcode
 
-// Readkey taken apart: the exit code of the visit that ended the read (one of exitcode above),
-// and whether that visit carries the change mark.
+// Readkey taken apart: the exit code of the visit that ended the read (one of exitcode above).
 constexpr std::int16_t ExitCodeOf(std::int16_t readkey) {
   return readkey >= exitcode::kChangeMark
              ? static_cast<std::int16_t>(readkey - exitcode::kChangeMark)
              : readkey;
 }
+// Whether the visit that ended the read carries the change mark.
 constexpr bool HasChangeMark(std::int16_t readkey) {
   return readkey >= exitcode::kChangeMark;
 }
@@ -73,6 +75,7 @@ inline constexpr std::string_view kUpper = "!";             // printable, letter
 template <typename T>
 class FieldArray {
  public:
+  // The entry of field i.
   T& operator[](int i) { return items_[Check(i)]; }
   const T& operator[](int i) const { return items_[Check(i)]; }
 
@@ -84,17 +87,18 @@ class FieldArray {
 template <typename T>
 std::size_t FieldArray<T>::Check(int i) {
   if (i < 1 || i > kMaxFields)
-    throw ConsoleError(kSubscriptOutOfRange, "field table(" + std::to_string(i) + ")");
+    throw ConsoleError(kSubscriptOutOfRange, "field table(" + std::to_string(i) + ")",
+                       "fields are numbered 1 to " + std::to_string(kMaxFields));
   return static_cast<std::size_t>(i);
 }
 
 // The one record that all form routines share. The host assigns the settings before the first
 // declaration; the defaults are those of the demonstration program.
 struct FormState {
-  std::int16_t PromptFore = 7;  // prompts and delimiters
-  std::int16_t PromptBack = 0;
-  std::int16_t FieldFore = 15;  // values
-  std::int16_t FieldBack = 0;
+  std::int16_t PromptFore = 7;  // colours of prompts and delimiters: foreground 0-31
+  std::int16_t PromptBack = 0;  // and background 0-15
+  std::int16_t FieldFore = 15;  // colours of values: foreground 0-31
+  std::int16_t FieldBack = 0;   // and background 0-15
   std::int16_t Readkey = 0;     // exit code of the last field edit
   std::int16_t Confirm = 0;     // on: passing a field's end keeps the cursor in the field
   std::int16_t Bell = 0;        // on: ring the bell whenever a field's end is passed
@@ -113,13 +117,18 @@ struct FormState {
 // Appends a field to the table (FieldCount + 1) with copies of every argument and paints it at
 // (row, col): the prompt, the opening delimiter, the value in the field colours, the closing
 // delimiter. Leaves the prompt colours set and the cursor just after the last character painted;
-// the cursor's visibility is unchanged. Waits for nothing.
+// the cursor's visibility is unchanged. Waits for nothing. A value that runs past column 80 is
+// cut there. Refused with a console error, before anything is painted or stored (the table and
+// FieldCount stay as they were): a position off the screen, a prompt that puts the value's first
+// column past 80, a colour outside the palette, a Delimiter that is not one byte while Delimiters
+// is on, channel 1 closed, a 257th field.
 void DeclareField(FormState& fs, std::int16_t row, std::int16_t col, const std::string& prompt,
                   const std::string& value, const std::string& picture);
 
 // Lets the user edit one field in place until a key leaves it; Readkey gets the exit code (plus
 // kChangeMark when the field was changed). `value` is updated from the screen unless the field
-// was left with Esc. Leaves the prompt colours set.
+// was left with Esc. Leaves the prompt colours set. Refuses what DeclareField refuses, before it
+// paints.
 void EditField(FormState& fs, std::int16_t row, std::int16_t col, const std::string& prompt,
                std::string& value, const std::string& picture);
 
