@@ -393,7 +393,7 @@ void PastePiece(Input& in, KeyDecoder::Charset charset, Paste& p, bool& after_cr
       break;
     }
     case 8:
-      ControlString(in, p.bytes);
+      ControlString(in, charset, p.bytes);
       break;
     default: {
       bool flags = false;
