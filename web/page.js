@@ -191,8 +191,14 @@
   function fit() {
     const ratio = window.devicePixelRatio || 1;
     const frame = canvas.parentElement;
+    let statusHeight = 0;
+    if (status) {
+      const style = getComputedStyle(status);
+      statusHeight = status.offsetHeight + parseFloat(style.marginTop) +
+          parseFloat(style.marginBottom);
+    }
     const chromeX = frame.offsetWidth - canvas.offsetWidth;
-    const chromeY = frame.offsetHeight - canvas.offsetHeight + (status ? status.offsetHeight : 0);
+    const chromeY = frame.offsetTop + frame.offsetHeight - canvas.offsetHeight + statusHeight;
     const room = Math.min((document.documentElement.clientWidth - chromeX) * ratio / WIDTH,
                           (window.innerHeight - chromeY) * ratio / HEIGHT);
     const scale = Math.max(1, Math.floor(room));
