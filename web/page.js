@@ -11,10 +11,12 @@
 //
 // The device draws the 25 x 80 cells itself, as the PC's display adapter did: a cell is 9 x 16
 // pixels, its glyph from glyphs.bin (next to this script; made by web/make_glyphs.cpp) in the
-// attribute's foreground on its background, the blink bit blinking the foreground, the cursor
-// two blinking scan lines in the cell's foreground near its bottom. The canvas holds the 720 x 400
-// pixels once and is shown at the largest whole multiple of them that fits the window, counted
-// in the screen's own pixels, so that every pixel of a glyph is a square of whole pixels.
+// attribute's foreground on its background, the blink bit blinking the foreground. The canvas
+// holds the 720 x 400 pixels once and is shown at the largest whole multiple of them that fits
+// the window, counted in the screen's own pixels, so that every pixel of a glyph is a square of
+// whole pixels. The cursor is the PC's: two scan lines near the bottom of its cell, in the cell's
+// foreground, blinking. It is an element over the canvas whose blink the browser's compositor
+// runs, so that a waiting program with its cursor shown costs the page's main thread nothing.
 //
 // Keys are the window's keydown events. The program's decoder (vellumix_decode_browser_key) says
 // which are keys; those are taken (their default action prevented) and queued for the program;
@@ -39,8 +41,9 @@
   // The cursor's scan lines, of the cell's 16: the PC's underline.
   const CURSOR_FIRST_LINE = 13;
   const CURSOR_LAST_LINE = 14;
-  // The cursor changes every this many milliseconds, blinking text every two of them.
-  const BLINK_MS = 267;
+  // The cursor's blink, on and off, and blinking text's, in milliseconds.
+  const CURSOR_BLINK_MS = 534;
+  const TEXT_BLINK_MS = 1068;
   // glyphs.bin: for each byte, its code point (4 bytes), then 16 rows of 2 bytes (bit 8 - x is
   // column x), least significant byte first.
   const GLYPH_ENTRY = 4 + 2 * CELL_H;
@@ -72,7 +75,7 @@
   let codePoints = null;  // Uint32Array(256): the glyph of each byte, for screen()
   let glyphRows = null;   // Uint16Array(256 * 16)
   const cursor = {row: 1, col: 1, visible: false};
-  let cursorOn = true;   // the cursor's blink phase
+  let unit = 1;          // CSS pixels per screen pixel
   let blinkOn = true;    // blinking text's phase
   let blinkingCells = false;
   let blinkTimer = 0;
@@ -98,19 +101,16 @@
     const hidden = (attr & BLINK_BIT) !== 0 && !blinkOn;
     const row = (index / COLS) | 0;
     const col = index % COLS;
-    const isCursor = cursor.visible && cursorOn && cursor.row === row + 1 && cursor.col === col + 1;
     let at = row * CELL_H * WIDTH + col * CELL_W;
     const glyph = ch * CELL_H;
     for (let y = 0; y < CELL_H; y++, at += WIDTH) {
-      let bits = hidden ? 0 : glyphRows[glyph + y];
-      if (isCursor && y >= CURSOR_FIRST_LINE && y <= CURSOR_LAST_LINE) bits = 0x1ff;
+      const bits = hidden ? 0 : glyphRows[glyph + y];
       for (let x = 0; x < CELL_W; x++) pixels[at + x] = (bits >> (CELL_W - 1 - x)) & 1 ? fore : back;
     }
   }
 
-  // Draws the cells of `rowMask` (bit r for row r + 1) and those in `extra`, and puts the rows
-  // they span on the canvas.
-  function draw(rowMask, extra) {
+  // Draws the cells of `rowMask` (bit r for row r + 1) and puts the rows they span on the canvas.
+  function draw(rowMask) {
     let first = ROWS;
     let last = -1;
     for (let r = 0; r < ROWS; r++) {
@@ -119,49 +119,70 @@
       first = Math.min(first, r);
       last = Math.max(last, r);
     }
-    for (const index of extra) {
-      drawCell(index);
-      const r = (index / COLS) | 0;
-      first = Math.min(first, r);
-      last = Math.max(last, r);
-    }
     if (last >= first) {
       context.putImageData(image, 0, 0, 0, first * CELL_H, WIDTH, (last - first + 1) * CELL_H);
     }
   }
 
-  function cursorIndex() {
-    return (cursor.row - 1) * COLS + (cursor.col - 1);
+  // The rows that hold a blinking cell, as a mask for draw().
+  function blinkingRows() {
+    let mask = 0;
+    for (let r = 0; r < ROWS; r++) {
+      for (let c = 0; c < COLS; c++) {
+        if (cells[(r * COLS + c) * 2 + 1] & BLINK_BIT) { mask |= 1 << r; break; }
+      }
+    }
+    return mask;
   }
 
-  // Blinking costs nothing while nothing blinks: the timer runs only while the cursor shows or a
-  // cell has the blink bit.
+  // Blinking text costs nothing while nothing blinks: the timer runs only while a cell has the
+  // blink bit.
   function updateBlinkTimer() {
-    const needed = !givenBack && (cursor.visible || blinkingCells);
+    const needed = !givenBack && blinkingCells;
     if (needed && !blinkTimer) {
-      let tick = 0;
       blinkTimer = setInterval(() => {
-        cursorOn = !cursorOn;
-        let mask = 0;
-        if (++tick % 2 === 0 && blinkingCells) {
-          blinkOn = !blinkOn;
-          for (let r = 0; r < ROWS; r++) {
-            for (let c = 0; c < COLS; c++) {
-              if (cells[(r * COLS + c) * 2 + 1] & BLINK_BIT) { mask |= 1 << r; break; }
-            }
-          }
-        }
-        draw(mask, cursor.visible ? [cursorIndex()] : []);
-      }, BLINK_MS);
+        blinkOn = !blinkOn;
+        draw(blinkingRows());
+      }, TEXT_BLINK_MS / 2);
     } else if (!needed && blinkTimer) {
       clearInterval(blinkTimer);
       blinkTimer = 0;
-      cursorOn = true;
       if (!blinkOn) {
         blinkOn = true;
-        draw((1 << ROWS) - 1, []);
+        draw(blinkingRows());
       }
     }
+  }
+
+  // The cursor: an element over the canvas, placed on its cell's scan lines, in the cell's
+  // foreground; its blink an animation of its opacity, which the compositor runs.
+  const caret = document.createElement('div');
+  caret.id = 'cursor';
+  caret.style.cssText = 'position:absolute;display:none;pointer-events:none;will-change:opacity';
+  canvas.parentElement.appendChild(caret);
+  if (getComputedStyle(canvas.parentElement).position === 'static') {
+    canvas.parentElement.style.position = 'relative';
+  }
+  const caretBlink = caret.animate(
+    [{opacity: 1, easing: 'steps(1, end)'}, {opacity: 0, offset: 0.5, easing: 'steps(1, end)'},
+     {opacity: 0}],
+    {duration: CURSOR_BLINK_MS, iterations: Infinity});
+
+  function placeCursor(restart) {
+    if (!cursor.visible || givenBack) {
+      caret.style.display = 'none';
+      return;
+    }
+    const attr = cells[((cursor.row - 1) * COLS + (cursor.col - 1)) * 2 + 1];
+    const style = caret.style;
+    style.display = 'block';
+    style.background = '#' + PALETTE[attr & 0x0f].toString(16).padStart(6, '0');
+    style.left = (canvas.offsetLeft + (cursor.col - 1) * CELL_W * unit) + 'px';
+    style.top = (canvas.offsetTop + ((cursor.row - 1) * CELL_H + CURSOR_FIRST_LINE) * unit) + 'px';
+    style.width = (CELL_W * unit) + 'px';
+    style.height = ((CURSOR_LAST_LINE - CURSOR_FIRST_LINE + 1) * unit) + 'px';
+    // The cursor shows at once where it went.
+    if (restart) caretBlink.currentTime = 0;
   }
 
   function ring() {
@@ -202,8 +223,10 @@
     const room = Math.min((document.documentElement.clientWidth - chromeX) * ratio / WIDTH,
                           (window.innerHeight - chromeY) * ratio / HEIGHT);
     const scale = Math.max(1, Math.floor(room));
-    canvas.style.width = (WIDTH * scale / ratio) + 'px';
-    canvas.style.height = (HEIGHT * scale / ratio) + 'px';
+    unit = scale / ratio;
+    canvas.style.width = (WIDTH * unit) + 'px';
+    canvas.style.height = (HEIGHT * unit) + 'px';
+    placeCursor(false);
   }
 
   // --- The device: what web/device.js hands the program's calls to ---
@@ -213,21 +236,18 @@
     cols: COLS,
     show(shown, dirtyRows, row, col, visible, bell) {
       cells.set(shown);
-      const extra = [];
-      if (cursor.visible) extra.push(cursorIndex());
       const moved = cursor.row !== row || cursor.col !== col || cursor.visible !== visible;
       cursor.row = row;
       cursor.col = col;
       cursor.visible = visible;
-      if (moved) cursorOn = true;  // the cursor shows at once where it went
-      if (visible) extra.push(cursorIndex());
       if (dirtyRows) {
         blinkingCells = false;
         for (let i = 1; i < cells.length; i += 2) {
           if (cells[i] & BLINK_BIT) { blinkingCells = true; break; }
         }
       }
-      draw(dirtyRows, extra);
+      draw(dirtyRows);
+      placeCursor(moved);
       timing.drawn = performance.now();
       if (bell) ring();
       updateBlinkTimer();
@@ -244,6 +264,7 @@
       givenBack = true;
       events.length = 0;
       updateBlinkTimer();
+      placeCursor(false);
     },
   };
   globalThis.vellumixDevice = device;
@@ -289,6 +310,7 @@
     waiting = false;
     givenBack = true;
     updateBlinkTimer();
+    placeCursor(false);
     say('The program ended with status ' + value + '. Reload the page to run it again.');
   }
 

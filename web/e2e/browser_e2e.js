@@ -166,7 +166,8 @@ function finalScreen(v1, v2, v3, v4, v5, readkey) {
 }
 
 test('demo: typing into every kind of field, the final screen, the colours', async () => {
-  const page = await open('/', {width: 900, height: 560});
+  // At twice the screen's size, for the docs' picture.
+  const page = await open('/', {width: 1500, height: 880});
   assert.deepEqual(await page.evaluate(() => window.vellumix.cursor()),
                    {row: 10, col: 41, visible: true});
   await keys(page, '=Hi there 1!', 'Enter', '=ab1 c_[', 'Enter', '=mixed Case 9', 'Enter',
@@ -346,9 +347,27 @@ test('drawing: every glyph and colour, blink, the cursor, lines that join', asyn
     return states.size;
   };
   assert.equal(await seen(10, 41, 0, 16, 'ffffff'), 2, 'the blinking B both shown and hidden');
-  assert.equal(await seen(21, 41, 13, 15, grey), 2, 'the cursor both shown and hidden');
+  // The cursor: over its cell's scan lines 13 and 14 (an element over the canvas), in the cell's
+  // foreground, blinking.
   assert.deepEqual(await page.evaluate(() => window.vellumix.cursor()),
                    {row: 21, col: 41, visible: true});
+  const caret = () => page.evaluate(() => {
+    const c = document.getElementById('cursor').getBoundingClientRect();
+    const s = document.getElementById('screen').getBoundingClientRect();
+    const unit = s.width / 720;
+    return {x: (c.left - s.left) / unit, y: (c.top - s.top) / unit, w: c.width / unit,
+            h: c.height / unit, colour: getComputedStyle(document.getElementById('cursor'))
+              .backgroundColor, shown: getComputedStyle(document.getElementById('cursor')).opacity};
+  });
+  const place = await caret();
+  assert.deepEqual({x: place.x, y: place.y, w: place.w, h: place.h, colour: place.colour},
+                   {x: 40 * 9, y: 20 * 16 + 13, w: 9, h: 2, colour: 'rgb(170, 170, 170)'});
+  const phases = new Set();
+  for (const until = Date.now() + WAIT_MS; phases.size < 2 && Date.now() < until;) {
+    phases.add((await caret()).shown);
+    await page.waitForTimeout(50);
+  }
+  assert.deepEqual([...phases].sort(), ['0', '1'], 'the cursor both shown and hidden');
   // The box: its lines run on from cell to cell and row to row without a gap. Pixel
   // coordinates on the 720 x 400 canvas; the box's top left cell is row 12, column 41.
   const line = (x0, y0, x1, y1) => page.evaluate(([a, b, c, d]) => {
