@@ -386,6 +386,7 @@ test('drawing: every glyph and colour, blink, the cursor, lines that join', asyn
   assert.ok(await line(left + 2 * 9, 17 * 16, left + 3 * 9 - 1, 19 * 16 - 1), 'two full blocks');
   await keys(page, 'Enter');
   assert.equal(await finish(page), 0);
+  assert.equal((await screen(page))[24], 'Done.', 'written after the last key, never flushed');
   await close(page);
 });
 

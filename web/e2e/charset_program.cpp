@@ -8,6 +8,8 @@
 //   rows 12-16, columns 41-60: a double-lined box with a single-lined divider
 //   row 18, columns 41-48:    the blocks and shades, twice over rows 18 and 19
 //   the cursor shown at row 21, column 41
+// After the key it writes "Done." on row 25, and ends without flushing: what a program writes
+// after its last key reaches the page all the same, when the backend gives the page back.
 #include <string>
 
 #include "vellumix/console.hpp"
@@ -76,5 +78,7 @@ int main() {
   return vellumix::RunOnTerminal("charset_program", [] {
     Paint();
     vellumix::WaitKey();
+    vellumix::Locate(25, 1, 0);
+    vellumix::WriteText("Done.");
   });
 }
