@@ -230,14 +230,15 @@ test('demo: the result line of every ending key', async () => {
                  'ArrowRight', 'ArrowRight', 'ArrowRight'], 1],
     ['typedpast', ['ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowDown', '=12345'], 271],
   ];
-  // All pages at once: the cases run side by side.
-  await Promise.all(cases.map(async ([name, pressed, want]) => {
+  // Four pages at a time: the cases run side by side, without crowding a machine of two cores.
+  const run = async ([name, pressed, want]) => {
     const page = await open('/');
     await keys(page, ...pressed);
     assert.equal(await finish(page), 0, name);
     assert.equal((await screen(page))[19], '           (Readkey was ' + want + ')', name);
     await close(page);
-  }));
+  };
+  for (let i = 0; i < cases.length; i += 4) await Promise.all(cases.slice(i, i + 4).map(run));
 });
 
 test('keys: those that are no PC key, and all after the end, are left to the browser', async () => {
