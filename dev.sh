@@ -16,6 +16,13 @@
 #   ./dev.sh fuzz [S] install clang too, build the fuzz targets and run each for S seconds (30)
 #   ./dev.sh windows  install MinGW-w64 and Wine, cross-build for Windows into build-windows/ and
 #                     run the tests under Wine
+#   ./dev.sh web      install Emscripten, Chromium, Node.js and the npm packages of
+#                     web/package-lock.json, build for WebAssembly into build-web/ (the site is
+#                     build-web/site/) and run the tests: the unit tests under node, the pages in
+#                     headless Chromium
+#   ./dev.sh web serve [PORT]    build the site if need be and serve it on 127.0.0.1:PORT (8000)
+#   ./dev.sh web measure         build, then measure the pages in headless Chromium
+#                                (web/measure.js)
 #
 # Each build is one of the configure presets of CMakePresets.json (default, sanitizer, fuzz, bench,
 # windows) in its own folder. VELLUMIX_WERROR=ON makes warnings errors in every build, BUILD_TYPE
@@ -47,6 +54,10 @@ STYLE_PACKAGES=(clang-format shellcheck git)
 # The Windows build: the cross compiler, GoogleTest's sources to build for it, Wine to run what
 # it makes, and tmux for the end-to-end test.
 WINDOWS_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest wine wine64 tmux)
+# The WebAssembly build: Emscripten, GoogleTest's sources to build for it, the font the page's
+# glyphs are made from, Node.js to run the tests and Chromium for the pages. npm is checked apart:
+# some Node.js packages bring it along, Debian's is a package of its own.
+WEB_PACKAGES=(cmake ninja-build emscripten googletest unifont nodejs chromium)
 
 install_missing() {
   local missing=()
@@ -210,6 +221,57 @@ verb_docs() {
   echo "API reference: $dir/html/index.html" >&2
 }
 
+WEB_BUILD_DIR=${WEB_BUILD_DIR:-build-web}
+
+# Installs what the WebAssembly build needs, the npm packages of web/package-lock.json into
+# build-web/npm/ (again only when the lock file changed), and configures build-web/.
+web_setup() {
+  PACKAGES=("${WEB_PACKAGES[@]}")
+  install_missing
+  if ! command -v npm >/dev/null; then
+    PACKAGES=(npm)
+    install_missing
+  fi
+  # Emscripten's own tools load acorn from Debian's node modules.
+  export NODE_PATH=/usr/share/nodejs
+  local npm_dir="$WEB_BUILD_DIR/npm"
+  if ! cmp -s web/package-lock.json "$npm_dir/package-lock.json" ||
+    [ ! -d "$npm_dir/node_modules/playwright-core" ]; then
+    mkdir -p "$npm_dir"
+    cp web/package.json web/package-lock.json "$npm_dir/"
+    (cd "$npm_dir" && npm ci --no-audit --no-fund --loglevel=error)
+  fi
+  # The tests run under node; node 18 and later need this flag to run what Emscripten 3.1 makes.
+  emcmake cmake -S . -B "$WEB_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-MinSizeRel}" \
+    -DVELLUMIX_INSTALL=OFF -DVELLUMIX_GTEST_SOURCE_DIR=/usr/src/googletest \
+    "-DCMAKE_CROSSCOMPILING_EMULATOR=$(command -v node);--no-experimental-fetch" \
+    -DVELLUMIX_WERROR="${VELLUMIX_WERROR:-OFF}" >/dev/null
+}
+
+verb_web() {
+  case "${1:-}" in
+    "")
+      web_setup
+      cmake --build "$WEB_BUILD_DIR"
+      ctest --test-dir "$WEB_BUILD_DIR" --output-on-failure -j "$(nproc)"
+      ;;
+    serve)
+      web_setup
+      cmake --build "$WEB_BUILD_DIR" --target web_site
+      exec node web/serve.js "$WEB_BUILD_DIR/site" "${2:-8000}"
+      ;;
+    measure)
+      web_setup
+      cmake --build "$WEB_BUILD_DIR" --target web_site
+      NODE_PATH="$WEB_BUILD_DIR/npm/node_modules" exec node web/measure.js "$WEB_BUILD_DIR/site"
+      ;;
+    *)
+      echo "usage: $0 web [serve [PORT] | measure]" >&2
+      exit 2
+      ;;
+  esac
+}
+
 verb=${1:-}
 [ $# -gt 0 ] && shift
 case "$verb" in
@@ -223,8 +285,9 @@ case "$verb" in
   docs) verb_docs ;;
   fuzz) verb_fuzz "$@" ;;
   windows) verb_windows ;;
+  web) verb_web "$@" ;;
   *)
-    echo "usage: $0 demo|test|build|format|lint|sanitize|bench|docs|fuzz|windows" >&2
+    echo "usage: $0 demo|test|build|format|lint|sanitize|bench|docs|fuzz|windows|web" >&2
     exit 2
     ;;
 esac

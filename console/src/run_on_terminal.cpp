@@ -11,6 +11,8 @@
 
 #ifdef _WIN32
 #include "vellumix/windows_console.hpp"
+#elif defined(__EMSCRIPTEN__)
+#include "vellumix/browser_console.hpp"
 #else
 #include "vellumix/terminal.hpp"
 #endif
@@ -20,6 +22,8 @@ namespace {
 
 #ifdef _WIN32
 using PlatformBackend = WindowsConsoleBackend;
+#elif defined(__EMSCRIPTEN__)
+using PlatformBackend = BrowserBackend;
 #else
 using PlatformBackend = TerminalBackend;
 #endif
