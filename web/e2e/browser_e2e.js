@@ -279,9 +279,9 @@ test('customer example: edits, a postcode refused and read again, the report', a
   await keys(page, '=ab1 2cd', 'PageDown');
   assert.equal(await finish(page), 0);
   const report = await page.evaluate(() => window.vellumix.output());
-  for (const line of ['Customer no.  [  4711]', 'Name          [Dorvane & Daughters     ]',
-                      'Street        [Chemin des Pres         ]',
-                      'City          [SAINT-ÉTIENNE           ]', 'Postcode      [AB1 2CD ]',
+  for (const line of ['Customer no.  [4711]', 'Name          [Dorvane & Daughters]',
+                      'Street        [Chemin des Pres]', 'City          [SAINT-ÉTIENNE]',
+                      'Postcode      [AB1 2CD]',
                       'Read ended by PgDn, changed (Readkey 263)']) {
     assert.ok(report.includes(line), 'report line "' + line + '" in:\n' + report.join('\n'));
   }
