@@ -38,8 +38,8 @@
 #include <vector>
 
 #include "fuzz_input.hpp"
+#include "key_decoder.hpp"
 #include "vellumix/cp437.hpp"
-#include "vellumix/key_decoder.hpp"
 #include "vellumix/keys.hpp"
 
 namespace vellumix::fuzz {

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "fuzz_input.hpp"
+#include "renderer.hpp"
 #include "vellumix/cp437.hpp"
-#include "vellumix/renderer.hpp"
 #include "vellumix/screen.hpp"
 
 namespace vellumix::fuzz {

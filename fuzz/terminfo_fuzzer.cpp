@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "fuzz_input.hpp"
-#include "vellumix/key_decoder.hpp"
+#include "key_decoder.hpp"
+#include "terminal_profile.hpp"
+#include "terminfo.hpp"
+#include "terminfo_params.hpp"
 #include "vellumix/keys.hpp"
-#include "vellumix/terminal_profile.hpp"
-#include "vellumix/terminfo.hpp"
-#include "vellumix/terminfo_params.hpp"
 
 namespace vellumix::fuzz {
 namespace {

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "key_decoder.hpp"
+#include "renderer.hpp"
 #include "vellumix/console.hpp"
 #include "vellumix/form.hpp"
-#include "vellumix/key_decoder.hpp"
 #include "vellumix/keys.hpp"
-#include "vellumix/renderer.hpp"
 #include "vellumix/virtual_console.hpp"
 
 namespace vellumix {

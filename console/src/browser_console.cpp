@@ -7,7 +7,7 @@
 
 #include <cstddef>
 
-#include "vellumix/browser_key_decoder.hpp"
+#include "browser_key_decoder.hpp"
 #include "vellumix/console.hpp"
 #include "vellumix/keys.hpp"
 #include "vellumix/screen.hpp"

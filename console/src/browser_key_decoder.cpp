@@ -1,6 +1,6 @@
 // The browser key decoder: the page's key names to PC keys, through the same table of Shift, Ctrl
 // and Alt forms as the terminal and console decoders (pc_keys.hpp).
-#include "vellumix/browser_key_decoder.hpp"
+#include "browser_key_decoder.hpp"
 
 #include <cstdint>
 #include <string_view>

@@ -1,6 +1,6 @@
 // The console key decoder: virtual keys to PC keys, through the same table of Shift, Ctrl and Alt
 // forms as the terminal decoder (pc_keys.hpp).
-#include "vellumix/console_key_decoder.hpp"
+#include "console_key_decoder.hpp"
 
 #include <cstdint>
 

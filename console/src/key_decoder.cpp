@@ -17,7 +17,7 @@
 // Every byte is matched against the front of the bytes held so far. Held bytes are few (a key is
 // never longer than kMaxHeld), so each byte costs a bounded amount of work and a long paste
 // decodes in linear time.
-#include "vellumix/key_decoder.hpp"
+#include "key_decoder.hpp"
 
 #include <algorithm>
 #include <cstdint>

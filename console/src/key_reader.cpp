@@ -1,4 +1,4 @@
-#include "vellumix/key_reader.hpp"
+#include "key_reader.hpp"
 
 #include <algorithm>
 #include <string_view>

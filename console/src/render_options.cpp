@@ -1,6 +1,6 @@
 // Terminal detection: what the renderer may assume of a terminal, from its name, its terminfo entry
 // where it has one, and the locale.
-#include "vellumix/render_options.hpp"
+#include "render_options.hpp"
 
 #include <string_view>
 

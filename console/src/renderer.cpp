@@ -3,7 +3,7 @@
 // itself, the glyphs of cells, CR for a move to the first column, and BEL for the bells: a cell's
 // byte is always translated to a printable glyph first, so screen content can never act as a
 // control on the terminal.
-#include "vellumix/renderer.hpp"
+#include "renderer.hpp"
 
 #include <algorithm>
 #include <initializer_list>

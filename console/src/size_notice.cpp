@@ -1,4 +1,4 @@
-#include "vellumix/size_notice.hpp"
+#include "size_notice.hpp"
 
 #include <algorithm>
 #include <sstream>

@@ -18,15 +18,15 @@
 #include <system_error>
 #include <utility>
 
+#include "key_decoder.hpp"
+#include "key_reader.hpp"
+#include "render_options.hpp"
+#include "renderer.hpp"
+#include "size_notice.hpp"
+#include "terminal_profile.hpp"
+#include "terminfo.hpp"
 #include "tty.hpp"
 #include "vellumix/console.hpp"
-#include "vellumix/key_decoder.hpp"
-#include "vellumix/key_reader.hpp"
-#include "vellumix/render_options.hpp"
-#include "vellumix/renderer.hpp"
-#include "vellumix/size_notice.hpp"
-#include "vellumix/terminal_profile.hpp"
-#include "vellumix/terminfo.hpp"
 
 namespace vellumix {
 namespace {

@@ -1,13 +1,13 @@
 // A terminfo entry as the terminal backend uses it.
-#include "vellumix/terminal_profile.hpp"
+#include "terminal_profile.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <iterator>
 
+#include "terminfo_params.hpp"
 #include "vellumix/keys.hpp"
-#include "vellumix/terminfo_params.hpp"
 
 namespace vellumix {
 namespace {

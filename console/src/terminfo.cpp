@@ -22,7 +22,7 @@
 //   table      the string values, then the names
 //
 // Every count, size and offset is checked against the bytes before it is used.
-#include "vellumix/terminfo.hpp"
+#include "terminfo.hpp"
 
 #include <algorithm>
 #include <cstdio>

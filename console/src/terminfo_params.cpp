@@ -1,6 +1,6 @@
 // Expansion of parameterized terminfo strings: a stack machine read left to right. Conditionals
 // skip forward to their %e or %; so nothing is ever read twice.
-#include "vellumix/terminfo_params.hpp"
+#include "terminfo_params.hpp"
 
 #include <algorithm>
 #include <array>

@@ -26,11 +26,11 @@
 #include <stdexcept>
 #include <vector>
 
+#include "console_key_decoder.hpp"
+#include "size_notice.hpp"
 #include "vellumix/console.hpp"
-#include "vellumix/console_key_decoder.hpp"
 #include "vellumix/cp437.hpp"
 #include "vellumix/screen.hpp"
-#include "vellumix/size_notice.hpp"
 
 namespace vellumix {
 namespace {

@@ -15,6 +15,15 @@
 #include "vellumix/version.hpp"
 #include "vellumix/virtual_console.hpp"
 
+// Whichever way a host takes the library in, the library's own headers are not on its include
+// path: neither by their own names nor under vellumix/.
+#if __has_include("key_decoder.hpp") || __has_include("renderer.hpp")
+#error "a host can include the library's own headers by their names"
+#endif
+#if __has_include("vellumix/key_decoder.hpp") || __has_include("vellumix/renderer.hpp")
+#error "a host can include the library's own headers under vellumix/"
+#endif
+
 namespace {
 
 int failures = 0;

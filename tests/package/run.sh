@@ -23,6 +23,19 @@ prefix="$work/prefix"
 
 step "install"
 cmake --install "$build_dir" --prefix "$prefix" >/dev/null
+# The installed headers are the host's API and nothing more: what a host program or its tests
+# include. The library's own headers (console/src/) stay out, so that a host cannot come to rely
+# on them; a header added to the API is added here too.
+api_headers=(backend.hpp browser_console.hpp console.hpp console_error.hpp cp437.hpp form.hpp
+  keys.hpp run_on_terminal.hpp screen.hpp terminal.hpp version.hpp virtual_console.hpp
+  windows_console.hpp)
+installed=$(cd "$prefix/include" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
+expected=$(printf 'vellumix/%s\n' "${api_headers[@]}" | LC_ALL=C sort)
+if [ "$installed" != "$expected" ]; then
+  echo "the installed include/ is not the API's headers (< installed only, > missing):" >&2
+  diff <(echo "$installed") <(echo "$expected") | grep '^[<>]' >&2
+  exit 1
+fi
 # The licence is installed with the library.
 cmp -s "$source_dir/LICENSE" "$prefix/share/doc/vellumix/LICENSE" || {
   echo "the licence is not installed as share/doc/vellumix/LICENSE" >&2

@@ -3,7 +3,7 @@
 // there cannot make a wrong decode pass. The events are as Chromium and Firefox report them: the
 // `code` of the key's place on a US keyboard unless a case says otherwise, the `key` it types or
 // names, and the modifiers held.
-#include "vellumix/browser_key_decoder.hpp"
+#include "browser_key_decoder.hpp"
 
 #include <gtest/gtest.h>
 

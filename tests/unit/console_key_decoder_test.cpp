@@ -3,7 +3,7 @@
 // there cannot make a wrong decode pass. The records of the last test are those Wine's console
 // makes from a terminal's keys, taken from a probe program; the others are as a Windows console
 // reports them (the grey keys marked enhanced, Esc with its character).
-#include "vellumix/console_key_decoder.hpp"
+#include "console_key_decoder.hpp"
 
 #include <gtest/gtest.h>
 

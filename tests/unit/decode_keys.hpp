@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "vellumix/key_decoder.hpp"
+#include "key_decoder.hpp"
 #include "vellumix/keys.hpp"
 
 namespace vellumix::decoding {

@@ -11,9 +11,9 @@
 
 #include "decode_keys.hpp"
 #include "demo.hpp"
+#include "key_decoder.hpp"
 #include "vellumix/console.hpp"
 #include "vellumix/form.hpp"
-#include "vellumix/key_decoder.hpp"
 #include "vellumix/keys.hpp"
 #include "vellumix/virtual_console.hpp"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "decode_keys.hpp"
-#include "vellumix/key_decoder.hpp"
+#include "key_decoder.hpp"
 #include "vellumix/keys.hpp"
 
 namespace vellumix {

@@ -3,7 +3,7 @@
 // Every case is run twice: in the chunks given, and again with each chunk cut into single bytes
 // arriving together, which must decode the same. That catches a matcher that loses state or
 // types stray bytes when a read ends mid-key.
-#include "vellumix/key_decoder.hpp"
+#include "key_decoder.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The wait loop between a device and the key decoder, on a scripted device with a fake clock: how
 // long it waits each time, what it reads, and that it never spins.
-#include "vellumix/key_reader.hpp"
+#include "key_reader.hpp"
 
 #include <gtest/gtest.h>
 

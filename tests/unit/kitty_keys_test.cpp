@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "key_decoder.hpp"
 #include "key_script.hpp"
 #include "vellumix/console.hpp"
 #include "vellumix/form.hpp"
-#include "vellumix/key_decoder.hpp"
 #include "vellumix/keys.hpp"
 #include "vellumix/virtual_console.hpp"
 

@@ -2,7 +2,7 @@
 // and what the emulator then shows (glyphs, colours, bold, blink, cursor) is compared with the
 // screen model. The emulator also counts bells, scrolled lines and title changes, none of which
 // screen content may cause.
-#include "vellumix/renderer.hpp"
+#include "renderer.hpp"
 
 #include <gtest/gtest.h>
 #include <vterm.h>
@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "demo.hpp"
+#include "render_options.hpp"
+#include "terminal_profile.hpp"
 #include "vellumix/cp437.hpp"
 #include "vellumix/form.hpp"
-#include "vellumix/render_options.hpp"
 #include "vellumix/screen.hpp"
-#include "vellumix/terminal_profile.hpp"
 #include "vellumix/virtual_console.hpp"
 
 namespace vellumix {

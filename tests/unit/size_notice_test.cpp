@@ -1,5 +1,5 @@
 // The notice shown on a terminal too small for the screen.
-#include "vellumix/size_notice.hpp"
+#include "size_notice.hpp"
 
 #include <gtest/gtest.h>
 

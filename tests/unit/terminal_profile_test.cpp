@@ -1,7 +1,7 @@
 // What the backend takes from a terminfo entry, and the key decoder built from it: for the real
 // entries of the system's database, every PC key an entry lists decodes to its key string, with
 // the keypad in transmit mode (the entry's bytes) and out of it.
-#include "vellumix/terminal_profile.hpp"
+#include "terminal_profile.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "decode_keys.hpp"
-#include "vellumix/key_decoder.hpp"
+#include "key_decoder.hpp"
+#include "terminfo.hpp"
 #include "vellumix/keys.hpp"
-#include "vellumix/terminfo.hpp"
 
 namespace vellumix {
 namespace {

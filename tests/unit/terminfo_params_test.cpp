@@ -1,6 +1,6 @@
 // Parameterized terminfo strings, expanded: the capabilities of real entries with the numbers
 // the backend would give them, each operator family, and malformed strings.
-#include "vellumix/terminfo_params.hpp"
+#include "terminfo_params.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The terminfo reader: compiled entries written here byte by byte in both formats, with and
 // without the extended section; broken and hostile files; the search path; and the real entries
 // of the system's database, whose keys must all decode.
-#include "vellumix/terminfo.hpp"
+#include "terminfo.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -8,9 +8,9 @@
 // has arrived; read the events that arrived. Restore() gives the page back. While it runs:
 //   - the page draws the cells itself, on a canvas, as the PC's display adapter did: the code page
 //     437 glyphs in the attribute's colours, blinking cells and the cursor blinking;
-//   - keys are the page's keydown events, decoded by DecodeBrowserKey (browser_key_decoder.hpp);
-//     only events that are keys reach the program, and the page keeps the browser's default
-//     action for everything else;
+//   - keys are the page's keydown events, decoded into key strings (keys.hpp); only events that
+//     are keys reach the program, and the page keeps the browser's default action for everything
+//     else;
 //   - waiting for a key sleeps without using the processor: the program's stack is unwound
 //     (Emscripten's Asyncify), the page idles, and the program carries on from where it waited
 //     when a key arrives;
@@ -29,6 +29,7 @@
 
 namespace vellumix {
 
+// The backend of a web page: takes it over when constructed, gives it back when destroyed.
 class BrowserBackend : public Backend {
  public:
   // Throws TerminalUnavailable when there is no page to show the screen on (the program runs
@@ -61,7 +62,7 @@ class BrowserBackend : public Backend {
   bool restored_ = false;
 };
 
-// For the page: the key string that DecodeBrowserKey gives for a keydown event, as a number:
+// For the page: the key string that a keydown event is decoded to, as a number:
 // -1 for no key, the code (1 to 255) of an ordinary key, 256 + the scan code of an extended key.
 // The page asks before it takes an event, so that it leaves the browser what is no key.
 extern "C" int vellumix_decode_browser_key(const char* code, const char* key, int modifiers);

@@ -2,8 +2,9 @@
 //
 // Each cell is a character byte of code page 437 and an attribute byte. The model also holds the
 // cursor (position and visibility), the colours for later writes, the state of output channel 1
-// and the bells rung since the last update. It does no I/O: a backend turns its changes into
-// terminal output (see renderer.hpp) or, in tests, reads it directly (see virtual_console.hpp).
+// and the bells rung since the last update. It does no I/O: a backend shows its changes, as
+// terminal output, console cells or a page's canvas, or, in tests, reads it directly (see
+// virtual_console.hpp).
 //
 // Rows and columns count from 1. Every operation that the text console offers is validated here,
 // so that every backend reports the same errors.

@@ -13,15 +13,16 @@
 // terminal that cannot address its cursor (TERM=dumb, an entry without cup) is refused before
 // anything is written or any mode changed. While it runs:
 //   - the terminal is in a raw-ish mode, with Ctrl-C, Ctrl-Z and Ctrl-\ still raising their
-//     signals; every way out, a fatal signal included, gives the terminal back (console/src/tty.hpp
-//     says how);
+//     signals; every way out gives the terminal back, a fatal signal included: SIGINT, SIGTERM,
+//     SIGQUIT and SIGHUP then end the process by the same signal (a shell sees 130 for Ctrl-C),
+//     and a crash takes its course once the terminal is back;
 //   - autowrap is off, and the screen is drawn at the terminal's top-left by the renderer, one
 //     write per update, at most one bell per update however many were rung;
 //   - a terminal that closes ends the process as a hangup does;
 //   - Ctrl-Z gives the terminal back and suspends; on resuming the mode is taken again and the
 //     whole screen repainted; a resize repaints the whole screen for the new size;
-//   - a terminal smaller than 25 x 80 shows a notice instead (size_notice.hpp), and keys typed
-//     meanwhile are discarded.
+//   - a terminal smaller than 25 x 80 shows a notice instead, which asks for a larger one, and
+//     keys typed meanwhile are discarded.
 // There is no alternate screen: the last screen stays in the terminal when the program ends, and
 // the cursor is left on the line below it, so that the shell's prompt appears under it.
 //

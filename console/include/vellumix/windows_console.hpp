@@ -12,10 +12,10 @@
 //     console's attributes (the blink bit is the console's bright background), only the rows that
 //     changed, one call per update; a window larger than 25 x 80 keeps the rest blank in the
 //     console's colours;
-//   - keys are read as console input records and decoded by DecodeConsoleKey
-//     (console_key_decoder.hpp); waiting for one sleeps on the console's input handle;
+//   - keys are read as console input records and decoded into key strings (keys.hpp); waiting
+//     for one sleeps on the console's input handle;
 //   - the bell is the console's beep, at most one per update however many were rung;
-//   - a window smaller than 25 x 80 shows the size notice instead (size_notice.hpp), and keys
+//   - a window smaller than 25 x 80 shows a notice instead, which asks for a larger one, and keys
 //     typed meanwhile are discarded; a resize the console reports repaints the whole screen;
 //   - Ctrl-C, Ctrl-Break and the console window closing give the console back and end the
 //     process with kControlCExitStatus, as a console program ends by them.

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "vellumix/key_decoder.hpp"
+#include "key_decoder.hpp"
 
 namespace vellumix {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "vellumix/render_options.hpp"
+#include "render_options.hpp"
 #include "vellumix/screen.hpp"
 
 namespace vellumix {

@@ -2,8 +2,8 @@
 // environment (terminal detection). Pure: the caller reads the environment and passes it in.
 #pragma once
 
+#include "terminal_profile.hpp"
 #include "vellumix/screen.hpp"
-#include "vellumix/terminal_profile.hpp"
 
 namespace vellumix {
 

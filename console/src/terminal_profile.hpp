@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "vellumix/key_decoder.hpp"
-#include "vellumix/terminfo.hpp"
+#include "key_decoder.hpp"
+#include "terminfo.hpp"
 
 namespace vellumix {
 
