@@ -25,9 +25,9 @@
 #                                (web/measure.js)
 #
 # Each build is one of the configure presets of CMakePresets.json (default, sanitizer, fuzz, bench,
-# windows) in its own folder. VELLUMIX_WERROR=ON makes warnings errors in every build, BUILD_TYPE
-# sets CMake's build type, and BUILD_DIR (build/), ASAN_BUILD_DIR (build-asan/) and
-# WINDOWS_BUILD_DIR (build-windows/) say where the builds go.
+# windows, web) in its own folder. VELLUMIX_WERROR=ON makes warnings errors in every build,
+# BUILD_TYPE sets CMake's build type, and BUILD_DIR (build/), ASAN_BUILD_DIR (build-asan/),
+# WINDOWS_BUILD_DIR (build-windows/) and WEB_BUILD_DIR (build-web/) say where the builds go.
 #
 # Packages come from Debian through apt-get (run as root, or with sudo available).
 set -euo pipefail
@@ -224,7 +224,8 @@ verb_docs() {
 WEB_BUILD_DIR=${WEB_BUILD_DIR:-build-web}
 
 # Installs what the WebAssembly build needs, the npm packages of web/package-lock.json into
-# build-web/npm/ (again only when the lock file changed), and configures build-web/.
+# build-web/npm/ (again only when the lock file changed), and configures build-web/ with the web
+# preset.
 web_setup() {
   PACKAGES=("${WEB_PACKAGES[@]}")
   install_missing
@@ -241,11 +242,7 @@ web_setup() {
     cp web/package.json web/package-lock.json "$npm_dir/"
     (cd "$npm_dir" && npm ci --no-audit --no-fund --loglevel=error)
   fi
-  # The tests run under node; node 18 and later need this flag to run what Emscripten 3.1 makes.
-  emcmake cmake -S . -B "$WEB_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-MinSizeRel}" \
-    -DVELLUMIX_INSTALL=OFF -DVELLUMIX_GTEST_SOURCE_DIR=/usr/src/googletest \
-    "-DCMAKE_CROSSCOMPILING_EMULATOR=$(command -v node);--no-experimental-fetch" \
-    -DVELLUMIX_WERROR="${VELLUMIX_WERROR:-OFF}" >/dev/null
+  configure web "$WEB_BUILD_DIR"
 }
 
 verb_web() {
@@ -253,7 +250,7 @@ verb_web() {
     "")
       web_setup
       cmake --build "$WEB_BUILD_DIR"
-      ctest --test-dir "$WEB_BUILD_DIR" --output-on-failure -j "$(nproc)"
+      ctest --preset web --test-dir "$WEB_BUILD_DIR" -j "$(nproc)"
       ;;
     serve)
       web_setup
