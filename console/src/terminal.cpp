@@ -55,13 +55,11 @@ constexpr const char* kControllingTerminal = "/dev/tty";
 constexpr std::string_view kDumbTerminal = "dumb";
 
 // The terminal's input and the tty layer's wake-ups, as a KeyReader waits on them: one poll per
-// wait, one read per arrival.
+// wait, one read per arrival, on the tty layer's non-blocking input.
 class TerminalInput : public KeyInput {
  public:
-  explicit TerminalInput(int fd) : fd_(fd) {}
-
   Ready Wait(int timeout_ms) override {
-    pollfd fds[2] = {{fd_, POLLIN, 0}, {tty::WakeFd(), POLLIN, 0}};
+    pollfd fds[2] = {{tty::InputFd(), POLLIN, 0}, {tty::WakeFd(), POLLIN, 0}};
     const int n = ::poll(fds, 2, timeout_ms);
     Ready ready;
     if (n < 0) {
@@ -76,7 +74,7 @@ class TerminalInput : public KeyInput {
   }
 
   std::size_t Read(char* buf, std::size_t size) override {
-    const ssize_t n = ::read(fd_, buf, size);
+    const ssize_t n = ::read(tty::InputFd(), buf, size);
     if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
     // End of input (0) or an error such as EIO: the terminal has closed. Ending here, rather than
     // reporting no key, is what keeps a closed terminal from turning into a busy loop.
@@ -85,9 +83,6 @@ class TerminalInput : public KeyInput {
   }
 
   Clock::time_point Now() override { return Clock::now(); }
-
- private:
-  int fd_;
 };
 
 void SizeOf(int fd, int& rows, int& cols) {
@@ -203,7 +198,6 @@ struct TerminalBackend::Impl {
       : device(s.device),
         options(s.options),
         renderer(s.options),
-        input(s.device.in),
         reader(
             KeyDecoder(s.options.utf8 ? KeyDecoder::Charset::kUtf8 : KeyDecoder::Charset::kLatin1,
                        std::move(s.profile.keys)),
@@ -300,8 +294,10 @@ void TerminalBackend::Present(Screen& screen) {
 std::string TerminalBackend::PollKey() {
   Impl& t = *impl_;
   if (t.restored) return std::string();
-  t.HandleSignals();
   std::string k = t.reader.Poll(t.input);
+  // A continue or a resize reported meanwhile, the read included, is shown before the key is
+  // handed out: the key then acts on a screen its typist can see.
+  t.HandleSignals();
   // Keys typed while the notice shows are discarded: they would land in fields nobody sees.
   while (!k.empty() && t.TooSmall()) k = t.reader.Poll(t.input);
   return k;
@@ -315,6 +311,9 @@ std::string TerminalBackend::WaitKey() {
       tty::DrainWake();
       t.HandleSignals();
     });
+    // As in PollKey: a continue after a stop in the middle of the read (a background job stopped
+    // there, continued by `fg`) repaints the screen before its key is handed out.
+    t.HandleSignals();
     if (!t.TooSmall()) return k;
   }
 }
