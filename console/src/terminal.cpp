@@ -54,11 +54,19 @@ constexpr const char* kControllingTerminal = "/dev/tty";
 // The TERM of a terminal that prints lines and moves no cursor.
 constexpr std::string_view kDumbTerminal = "dumb";
 
+// How often a background job that cannot be stopped (it ignores SIGTTOU) looks whether it has been
+// brought to the foreground: a shell's `fg` sends no signal to a job that is running.
+constexpr int kBackgroundRecheckMs = 250;
+
 // The terminal's input and the tty layer's wake-ups, as a KeyReader waits on them: one poll per
 // wait, one read per arrival, on the tty layer's non-blocking input.
 class TerminalInput : public KeyInput {
  public:
   Ready Wait(int timeout_ms) override {
+    if (tty::Background()) {
+      tty::AwaitForeground();
+      if (tty::Background()) return WaitInBackground(timeout_ms);
+    }
     pollfd fds[2] = {{tty::InputFd(), POLLIN, 0}, {tty::WakeFd(), POLLIN, 0}};
     const int n = ::poll(fds, 2, timeout_ms);
     Ready ready;
@@ -83,6 +91,19 @@ class TerminalInput : public KeyInput {
   }
 
   Clock::time_point Now() override { return Clock::now(); }
+
+ private:
+  // A background job that could not be stopped: the terminal is not read (that would stop it, or
+  // fail), only the wake-ups are waited for, and at least every kBackgroundRecheckMs the caller
+  // comes back to look for the foreground again.
+  static Ready WaitInBackground(int timeout_ms) {
+    const int ms =
+        timeout_ms < 0 || timeout_ms > kBackgroundRecheckMs ? kBackgroundRecheckMs : timeout_ms;
+    pollfd wake{tty::WakeFd(), POLLIN, 0};
+    Ready ready;
+    ready.wake = ::poll(&wake, 1, ms) > 0 && (wake.revents & POLLIN) != 0;
+    return ready;
+  }
 };
 
 void SizeOf(int fd, int& rows, int& cols) {

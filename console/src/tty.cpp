@@ -73,11 +73,12 @@ struct State {
   std::size_t enter_size = 0;
   char leave[kMaxSetupBytes + 1]{};
   std::size_t leave_size = 0;
-  pid_t owner = 0;                          // the process that took the terminal
-  volatile std::sig_atomic_t taken = 0;     // between Take and Give
-  volatile std::sig_atomic_t leaving = 0;   // given back for good: nothing takes it again
-  volatile std::sig_atomic_t applying = 0;  // the program's modes are being set
-  volatile std::sig_atomic_t in_modes = 0;  // the program's modes are set
+  pid_t owner = 0;                               // the process that took the terminal
+  volatile std::sig_atomic_t taken = 0;          // between Take and Give
+  volatile std::sig_atomic_t leaving = 0;        // given back for good: nothing takes it again
+  volatile std::sig_atomic_t applying = 0;       // the program's modes are being set
+  volatile std::sig_atomic_t in_modes = 0;       // the program's modes are set
+  volatile std::sig_atomic_t in_background = 0;  // continued as a background job: AwaitForeground
   volatile std::sig_atomic_t resumed = 0;
   volatile std::sig_atomic_t resized = 0;
   sigset_t handler_mask{};  // blocked while a handler runs (InstallHandlers says which)
@@ -187,10 +188,18 @@ void Wake() {
 }
 
 // After a stop (or a stop the kernel discarded), or any continue: the program's modes again and
-// a repaint, if the program is in the foreground. A background job leaves the terminal alone;
-// its next read of the terminal stops it, as for any program, until `fg` continues it here.
+// a repaint, if the program is in the foreground. A background job (continued by `bg`) leaves the
+// terminal alone, whatever modes the shell has set on it since, and the program is woken to stop
+// itself until `fg` (AwaitForeground), as any program that needs its terminal does.
 void Resume() {
-  if (!g.taken || g.leaving || !Owner() || !Foreground(g.in)) return;
+  if (!g.taken || g.leaving || !Owner()) return;
+  if (!Foreground(g.in)) {
+    g.in_modes = 0;
+    g.in_background = 1;
+    Wake();
+    return;
+  }
+  g.in_background = 0;
   g.applying = 1;
   ::tcsetattr(g.in, TCSANOW, &g.raw);
   g.in_modes = 1;
@@ -486,6 +495,7 @@ void Take(int in_fd, int out_fd, std::string_view enter, std::string_view leave)
   g.resumed = 0;
   g.resized = 0;
   g.leaving = 0;
+  g.in_background = 0;
   g.taken = 1;
   InstallAltStack();
   InstallHandlers();
@@ -522,6 +532,25 @@ void Give() {
 
 bool InProgramModes() {
   return g.taken && g.in_modes;
+}
+
+bool Background() {
+  return g.in_background;
+}
+
+void AwaitForeground() {
+  if (!g.in_background) return;
+  // Restarting output, which does nothing to a terminal whose output is not suspended, is a change
+  // the kernel lets only the foreground make: a background job stops here (SIGTTOU) until `fg`,
+  // whose continue takes the terminal again (OnContinue). Where the job cannot be stopped
+  // (SIGTTOU ignored or held, an orphaned process group) this returns at once.
+  ::tcflow(g.in, TCOON);
+  // In the foreground, and no continue has taken the terminal: a shell's `fg` sends none to a job
+  // that was running (one whose stop could not happen, or a `fg` that came before it).
+  if (g.in_background && Foreground(g.in)) {
+    const HoldJobControl hold;
+    Resume();
+  }
 }
 
 bool Reported() {

@@ -48,6 +48,17 @@ void Give();
 // continue, and while the program is a background job. Output is pointless then.
 bool InProgramModes();
 
+// True while the program is a background job that holds the terminal: continued by `bg` (or by
+// a continue that found it in the background). Output is pointless then, and reading the terminal
+// would stop it or fail.
+bool Background();
+// Called by the program (never by a handler) while Background(): stops it, as a background job
+// that needs its terminal is stopped (SIGTTOU), until `fg` continues it with the terminal taken
+// again and a repaint reported. Where it cannot be stopped (SIGTTOU ignored), it returns at once,
+// and takes the terminal if the program has been brought to the foreground meanwhile, which a
+// shell does without a continue for a job that was running.
+void AwaitForeground();
+
 // What the handlers have reported since the last call; each call clears its flag. Reported() is
 // true while either flag is set.
 bool Reported();

@@ -536,11 +536,13 @@ def until(predicate, timeout=RESULT_TIMEOUT_S):
 class Job:
     """form_program as a job of job_shell.py, the shell leading the session on the terminal."""
 
-    def __init__(self, background=False):
+    def __init__(self, background=False, ignores=None):
         self.control, theirs = socket.socketpair()
         argv = [sys.executable, JOB_SHELL, str(theirs.fileno())]
         if background:
             argv.append("--background")
+        if ignores:
+            argv += ["--job-ignores", str(int(ignores))]
         self.session = Session(argv + [FORM_PROGRAM, "--width", str(WIDTH)],
                                pass_fds=(theirs.fileno(),))
         theirs.close()
@@ -577,41 +579,49 @@ def job_control():
     """Whatever way the program comes from a stop to a continue (Ctrl-Z in the foreground, a stop
     while it is a background job, continued in the foreground or in the background first), once
     it has the terminal again it repaints the whole screen by itself, before it takes any key: a
-    key typed ahead shows only after the repaint, in the field it was typed into."""
-    # Each case: the steps after "ab" is typed into the field (or, started in the background,
-    # after the start), as (what, argument): ("key", bytes) typed at the terminal, ("shell", a
-    # command of job_shell.py), ("state", the state the program must reach). Then the shell's
-    # `fg` continues it in the foreground, and the whole screen must be repainted.
+    key typed ahead shows only after the repaint, in the field it was typed into. Continued in
+    the background, it stops on the terminal at once, as programs that need their terminal do,
+    so that the shell's `fg` continues it; where it cannot stop (SIGTTOU ignored), it finds the
+    foreground by itself, `fg` sending no signal to a job that runs."""
+    tstp, stop, ttou = (str(int(s)) for s in (signal.SIGTSTP, signal.SIGSTOP, signal.SIGTTOU))
+    # Each case: how the job starts, then the steps after "ab" is typed into the field (or,
+    # started in the background, after the start), as (what, argument): ("key", bytes) typed at
+    # the terminal, ("shell", a command of job_shell.py), ("state", the state the program must
+    # reach: T stopped, S sleeping). Then the shell's `fg` brings it to the foreground, and the
+    # whole screen must be repainted before any key is typed; typed ahead: the key already there.
     cases = [
-        # what                                     steps                              typed ahead
-        ("Ctrl-Z, fg",
+        # what, start                             steps                                   ahead
+        ("Ctrl-Z, fg", {},
          [("key", CTRL_Z), ("state", "T")], b""),
-        ("Ctrl-Z, bg, fg while it runs",
+        ("Ctrl-Z, bg: stopped on the terminal, fg", {},
+         [("key", CTRL_Z), ("state", "T"), ("shell", "bg"), ("state", "T")], b""),
+        ("Ctrl-Z, bg, a key typed to the shell, fg", {},
+         [("key", CTRL_Z), ("state", "T"), ("shell", "bg"), ("key", b"x"), ("state", "T"),
+          ("shell", "flush")], b""),
+        ("Ctrl-Z, bg, a key typed ahead, fg", {},
+         [("key", CTRL_Z), ("state", "T"), ("shell", "bg"), ("key", b"x"), ("state", "T")], b"x"),
+        ("Ctrl-Z, bg, a key, bg again, fg", {},
+         [("key", CTRL_Z), ("state", "T"), ("shell", "bg"), ("key", b"x"), ("state", "T"),
+          ("shell", "bg"), ("state", "T"), ("shell", "flush")], b""),
+        ("SIGTSTP sent, fg", {},
+         [("shell", "kill " + tstp), ("state", "T")], b""),
+        ("SIGSTOP (no handler runs), fg", {},
+         [("shell", "kill " + stop), ("state", "T")], b""),
+        ("SIGSTOP, bg: stopped on the terminal, fg", {},
+         [("shell", "kill " + stop), ("state", "T"), ("shell", "bg"), ("state", "T")], b""),
+        ("SIGTTOU ignored: Ctrl-Z, bg, it runs on, fg with no signal", {"ignores": signal.SIGTTOU},
          [("key", CTRL_Z), ("state", "T"), ("shell", "bg"), ("state", "S")], b""),
-        ("Ctrl-Z, bg, a key typed to the shell stops it (SIGTTIN), fg",
-         [("key", CTRL_Z), ("state", "T"), ("shell", "bg"), ("state", "S"), ("key", b"x"),
-          ("state", "T"), ("shell", "flush")], b""),
-        ("Ctrl-Z, bg, a key typed ahead stops it, fg",
-         [("key", CTRL_Z), ("state", "T"), ("shell", "bg"), ("state", "S"), ("key", b"x"),
-          ("state", "T")], b"x"),
-        ("stopped in the background, bg again, stopped again, fg",
-         [("key", CTRL_Z), ("state", "T"), ("shell", "bg"), ("state", "S"), ("key", b"x"),
-          ("state", "T"), ("shell", "bg"), ("state", "T"), ("shell", "flush")], b""),
-        ("SIGTSTP sent in the background, fg",
-         [("key", CTRL_Z), ("state", "T"), ("shell", "bg"), ("state", "S"),
-          ("shell", "kill %d" % signal.SIGTSTP), ("state", "T")], b""),
-        ("SIGSTOP in the foreground (no handler runs), fg",
-         [("shell", "kill %d" % signal.SIGSTOP), ("state", "T")], b""),
-        ("started in the background, fg",
+        ("started in the background, fg", {"background": True},
          [("state", "T")], b""),
+        ("started in the background, bg, fg", {"background": True},
+         [("state", "T"), ("shell", "bg"), ("state", "T")], b""),
     ]
-    for what, steps, ahead in cases:
-        background = what.startswith("started in the background")
-        job = Job(background=background)
+    for what, start, steps, ahead in cases:
+        job = Job(**start)
         s = job.session
         try:
             typed = b""
-            if not background:
+            if not start.get("background"):
                 if not s.started():
                     return
                 s.typed(b"ab")
