@@ -177,6 +177,11 @@ small_terminal() {
 # at its prompt.
 # shellcheck disable=SC2317  # called through until_ok
 running_in_background() { screen_of "$1" | grep -qE '^\[1\]\+ .* &$' && prompt_last "$1"; }
+# True once the form is painted whole again over the shell's lines, with "ab" in its first field.
+# shellcheck disable=SC2317  # called through until_ok
+form_back() {
+  ! shows "$1" 'PROMPT$ fg' && shows "$1" "Numeric Right Justified" && shows "$1" "${FIELD}ab"
+}
 stop_bg_fg() {
   tm new-session -d -s jobs -x 80 -y 25 bash --norc --noprofile -i
   press jobs "=PS1='PROMPT\$ '; stty -a >'$WORK/before'" Enter
@@ -195,8 +200,7 @@ stop_bg_fg() {
     { fail "bg did not continue the program: $(screen_line jobs)"; return; }
   press jobs =fg Enter
   # No key typed yet: the form must come back by itself, whole, the shell's lines painted over.
-  until_ok 10 eval '! shows jobs "PROMPT\$ fg" && shows jobs "Numeric Right Justified" && shows jobs "${FIELD}ab"' ||
-    fail "the form did not come back after fg: $(screen_line jobs)"
+  until_ok 10 form_back jobs || fail "the form did not come back after fg: $(screen_line jobs)"
   press jobs =c
   until_ok 10 shows jobs "${FIELD}abc" || fail "the key after fg not shown: $(screen_line jobs)"
   press jobs Enter Enter Enter Enter Enter
