@@ -17,12 +17,13 @@
 // helper process that does not exec: the helper reads one command byte from FD (the parent closes
 // its copy) and does what it says:
 //   q  ends with _exit(0)
-//   s  crashes (a write through a null pointer)
+//   s  crashes (a write to a page that may not be written)
 //   t  calls std::terminate()
 //   r  returns out of RunOnTerminal, through the library's way out, and ends with status 0
 // Until then a signal may end it or stop it. Exit status: RunOnTerminal's (0 when the form was
 // read), 2 for a bad command line.
 #include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -63,6 +64,7 @@ constexpr char kChildExit = 'q';
 constexpr char kChildCrash = 's';
 constexpr char kChildTerminate = 't';
 constexpr char kChildReturn = 'r';
+constexpr std::size_t kPageBytes = 4096;
 
 volatile std::sig_atomic_t g_caught = 0;
 
@@ -77,9 +79,9 @@ void RunChild(int fd) {
   }
   switch (command) {
     case kChildCrash: {
-      // Through a pointer the compiler cannot see to be null: a real fault, not a trap.
-      volatile std::uintptr_t zero = 0;
-      *reinterpret_cast<volatile int*>(zero) = 1;
+      // A write to a page that may not be written: a real fault, which no sanitizer reports first.
+      void* page = ::mmap(nullptr, kPageBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (page != MAP_FAILED) *static_cast<volatile int*>(page) = 1;
       break;
     }
     case kChildTerminate:
