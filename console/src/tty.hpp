@@ -8,8 +8,8 @@
 //     back and ends the process by the same signal (a shell sees 130 for Ctrl-C);
 //   - the faults SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT give it back, then the signal takes
 //     its course: death by it, with a core dump where the system keeps them;
-//   - a signal the host set to be ignored stays ignored, and a handler the host installed is left
-//     alone: the host's own handlers are never replaced;
+//   - an ending signal or fault that the host set to be ignored stays ignored, and one for which
+//     the host installed a handler is left to it: the host's own handlers are never replaced;
 //   - SIGTSTP (Ctrl-Z) gives it back and stops; SIGCONT takes it again when the program is in the
 //     foreground. A stop the kernel discards (an orphaned process group: the program started with
 //     exec in a tmux window, or over ssh -t) takes it back at once, so the program never runs on
