@@ -242,7 +242,8 @@ extern "C" void OnFatalSignal(int sig, siginfo_t* info, void*) {
   const bool sent = info == nullptr || info->si_code <= 0;
   // A signal the host ignores stays ignored when it is sent by another process (or raised by the
   // program itself, abort() apart: abort ends the process whatever the signal's disposition). A
-  // fault the processor raised ends the process even then: the kernel sees to that.
+  // fault the processor raised cannot be ignored (without us, the kernel ends the process by it
+  // whatever the disposition): the terminal is given back first.
   if (sent && g.ignored[sig] && !(sig == SIGABRT && info != nullptr && info->si_pid == ::getpid()))
     return;
   LeaveForGood();
