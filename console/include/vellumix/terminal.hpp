@@ -19,7 +19,8 @@
 //     write per update, at most one bell per update however many were rung;
 //   - a terminal that closes ends the process as a hangup does;
 //   - Ctrl-Z gives the terminal back and suspends; on resuming the mode is taken again and the
-//     whole screen repainted; a resize repaints the whole screen for the new size;
+//     whole screen repainted, before any key is handed out, however the program came from the
+//     stop to the continue; a resize repaints the whole screen for the new size;
 //   - a terminal smaller than 25 x 80 shows a notice instead (size_notice.hpp), and keys typed
 //     meanwhile are discarded.
 // There is no alternate screen: the last screen stays in the terminal when the program ends, and
@@ -42,8 +43,9 @@ namespace vellumix {
 // The backend of a real terminal: takes it over when constructed, gives it back when destroyed.
 class TerminalBackend : public Backend {
  public:
-  // Throws TerminalUnavailable when there is no terminal to take over, or one that cannot show a
-  // form; nothing has been written to it then.
+  // Throws TerminalUnavailable when there is no terminal to take over, one that cannot show a
+  // form, or one that is not the process's controlling terminal (job control and the keyboard's
+  // signals would not reach the program); nothing has been written to it then.
   TerminalBackend();
   ~TerminalBackend() override;
   TerminalBackend(const TerminalBackend&) = delete;
