@@ -55,14 +55,20 @@ constexpr const char* kControllingTerminal = "/dev/tty";
 // The TERM of a terminal that prints lines and moves no cursor.
 constexpr std::string_view kDumbTerminal = "dumb";
 
+// How often a background job that cannot be stopped (it ignores SIGTTOU) looks whether it has been
+// brought to the foreground: a shell's `fg` sends no signal to a job that is running.
+constexpr int kBackgroundRecheckMs = 250;
+
 // The terminal's input and the tty layer's wake-ups, as a KeyReader waits on them: one poll per
-// wait, one read per arrival.
+// wait, one read per arrival, on the tty layer's non-blocking input.
 class TerminalInput : public KeyInput {
  public:
-  explicit TerminalInput(int fd) : fd_(fd) {}
-
   Ready Wait(int timeout_ms) override {
-    pollfd fds[2] = {{fd_, POLLIN, 0}, {tty::WakeFd(), POLLIN, 0}};
+    if (tty::Background()) {
+      tty::AwaitForeground();
+      if (tty::Background()) return WaitInBackground(timeout_ms);
+    }
+    pollfd fds[2] = {{tty::InputFd(), POLLIN, 0}, {tty::WakeFd(), POLLIN, 0}};
     const int n = ::poll(fds, 2, timeout_ms);
     Ready ready;
     if (n < 0) {
@@ -77,7 +83,7 @@ class TerminalInput : public KeyInput {
   }
 
   std::size_t Read(char* buf, std::size_t size) override {
-    const ssize_t n = ::read(fd_, buf, size);
+    const ssize_t n = ::read(tty::InputFd(), buf, size);
     if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
     // End of input (0) or an error such as EIO: the terminal has closed. Ending here, rather than
     // reporting no key, is what keeps a closed terminal from turning into a busy loop.
@@ -88,7 +94,17 @@ class TerminalInput : public KeyInput {
   Clock::time_point Now() override { return Clock::now(); }
 
  private:
-  int fd_;
+  // A background job that could not be stopped: the terminal is not read (that would stop it, or
+  // fail), only the wake-ups are waited for, and at least every kBackgroundRecheckMs the caller
+  // comes back to look for the foreground again.
+  static Ready WaitInBackground(int timeout_ms) {
+    const int ms =
+        timeout_ms < 0 || timeout_ms > kBackgroundRecheckMs ? kBackgroundRecheckMs : timeout_ms;
+    pollfd wake{tty::WakeFd(), POLLIN, 0};
+    Ready ready;
+    ready.wake = ::poll(&wake, 1, ms) > 0 && (wake.revents & POLLIN) != 0;
+    return ready;
+  }
 };
 
 void SizeOf(int fd, int& rows, int& cols) {
@@ -225,7 +241,6 @@ struct TerminalBackend::Impl {
       : device(s.device),
         options(s.options),
         renderer(s.options),
-        input(s.device.in),
         reader(
             KeyDecoder(s.options.utf8 ? KeyDecoder::Charset::kUtf8 : KeyDecoder::Charset::kLatin1,
                        std::move(s.profile.keys)),
@@ -323,8 +338,10 @@ void TerminalBackend::Present(Screen& screen) {
 std::string TerminalBackend::PollKey() {
   Impl& t = *impl_;
   if (t.restored) return std::string();
-  t.HandleSignals();
   std::string k = t.reader.Poll(t.input);
+  // A continue or a resize reported meanwhile, the read included, is shown before the key is
+  // handed out: the key then acts on a screen its typist can see.
+  t.HandleSignals();
   // Keys typed while the notice shows are discarded: they would land in fields nobody sees.
   while (!k.empty() && t.TooSmall()) k = t.reader.Poll(t.input);
   return k;
@@ -338,6 +355,9 @@ std::string TerminalBackend::WaitKey() {
       tty::DrainWake();
       t.HandleSignals();
     });
+    // As in PollKey: a continue after a stop in the middle of the read (a background job stopped
+    // there, continued by `fg`) repaints the screen before its key is handed out.
+    t.HandleSignals();
     if (!t.TooSmall()) return k;
   }
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -30,15 +31,30 @@ constexpr char kCancel = '\x18';
 constexpr int kLeavePollMs = 20;
 constexpr int kLeavePolls = 25;
 
-// Signals that end the program once the terminal is given back.
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP};
 // Signals of a fault (or of abort()): the terminal is given back, then the signal takes its
-// course as it would have without us.
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-// Every signal that has a handler here.
-constexpr int kHandledSignals[] = {SIGINT,   SIGTERM, SIGQUIT, SIGHUP, SIGTSTP, SIGCONT,
-                                   SIGWINCH, SIGSEGV, SIGBUS,  SIGFPE, SIGILL,  SIGABRT};
-constexpr std::size_t kHandledCount = std::size(kHandledSignals);
+// course as it would have without us (death by it, with a core dump where the system keeps them).
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// The other signals whose default action ends the process: the terminal is given back, then the
+// process ends by the signal. The real-time signals are among them too, added where the handlers
+// are installed: their range is the C library's to say, at run time.
+constexpr int kEndingSignals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGTRAP, SIGUSR1, SIGUSR2,   SIGPIPE,
+    SIGALRM,   SIGTERM, SIGXCPU, SIGXFSZ, SIGSYS,  SIGVTALRM, SIGPROF,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+#ifdef __linux__
+    SIGIO,  // ends the process on Linux; ignored by default elsewhere
+#endif
+};
+// Signal numbers run from 1 to below this.
+constexpr int kSignalSlots = NSIG;
 
 // Room for the fatal handlers to run after a stack overflow.
 constexpr std::size_t kAltStackBytes = 64 * 1024;
@@ -48,7 +64,7 @@ constexpr std::size_t kAltStackBytes = 64 * 1024;
 struct State {
   int in = -1;
   int out = -1;
-  int out_nb = -1;  // the terminal opened again for output alone, non-blocking; or -1
+  int nb = -1;  // the terminal opened again, non-blocking, for reading and writing; or -1
   int wake_read = -1;
   int wake_write = -1;  // self-pipe: handlers write a byte so that a wait on input wakes
   termios saved{};      // the modes found
@@ -57,13 +73,18 @@ struct State {
   std::size_t enter_size = 0;
   char leave[kMaxSetupBytes + 1]{};
   std::size_t leave_size = 0;
-  volatile std::sig_atomic_t taken = 0;     // between Take and Give
-  volatile std::sig_atomic_t applying = 0;  // the program's modes are being set
-  volatile std::sig_atomic_t in_modes = 0;  // the program's modes are set
+  pid_t owner = 0;                               // the process that took the terminal
+  volatile std::sig_atomic_t taken = 0;          // between Take and Give
+  volatile std::sig_atomic_t leaving = 0;        // given back for good: nothing takes it again
+  volatile std::sig_atomic_t applying = 0;       // the program's modes are being set
+  volatile std::sig_atomic_t in_modes = 0;       // the program's modes are set
+  volatile std::sig_atomic_t in_background = 0;  // continued as a background job: AwaitForeground
   volatile std::sig_atomic_t resumed = 0;
   volatile std::sig_atomic_t resized = 0;
-  struct sigaction old_actions[kHandledCount] {};
-  bool installed[kHandledCount]{};
+  sigset_t handler_mask{};  // blocked while a handler runs (InstallHandlers says which)
+  struct sigaction old_actions[kSignalSlots] {};
+  bool installed[kSignalSlots]{};
+  bool ignored[kSignalSlots]{};  // a fault signal the host had set to be ignored
   std::terminate_handler old_terminate = nullptr;
   stack_t old_alt_stack{};
   bool own_alt_stack = false;
@@ -77,17 +98,18 @@ bool Among(const int (&set)[N], int sig) {
   return std::find(std::begin(set), std::end(set), sig) != std::end(set);
 }
 
-// --- Async-signal-safe helpers: write, poll, fcntl, tcsetattr, tcgetpgrp, sigaction, raise ---
+// --- Async-signal-safe helpers: write, poll, fcntl, tcgetattr, tcsetattr, tcgetpgrp, getpid,
+// sigaction, raise ---
 
 int OutFd() {
-  return g.out_nb >= 0 ? g.out_nb : g.out;
+  return g.nb >= 0 ? g.nb : g.out;
 }
 
 // One write that never blocks: through the terminal opened again non-blocking, which shares no
 // flags with the descriptor the program was given; failing that, the given descriptor is made
 // non-blocking for just this call and given its flags back at once.
 ssize_t WriteSome(const char* p, std::size_t n) {
-  if (g.out_nb >= 0) return ::write(g.out_nb, p, n);
+  if (g.nb >= 0) return ::write(g.nb, p, n);
   const int flags = ::fcntl(g.out, F_GETFL);
   if (flags >= 0 && (flags & O_NONBLOCK) == 0) ::fcntl(g.out, F_SETFL, flags | O_NONBLOCK);
   const ssize_t written = ::write(g.out, p, n);
@@ -129,21 +151,35 @@ void WriteBoundedCancelling(const char* p, std::size_t n) {
   if (WriteLoop(&kCancel, 1, kLeavePolls, false)) WriteLoop(p, n, kLeavePolls, false);
 }
 
-bool Foreground() {
-  return ::tcgetpgrp(g.in) == ::getpgrp();
+bool Foreground(int fd) {
+  return ::tcgetpgrp(fd) == ::getpgrp();
+}
+
+// False in a child the host forked without exec: the terminal, its modes and the handlers' state
+// are its parent's, and the child's signals must take their course as if there were no handlers.
+bool Owner() {
+  return ::getpid() == g.owner;
 }
 
 // Gives the terminal back, if the program's modes are set (or being set). A background job's
 // setting of them cannot have happened (it raises SIGTTOU first), and its handlers, which run
 // with SIGTTOU blocked, must not write modes it read from under the shell's line editor.
 void Leave() {
+  if (!Owner()) return;
   if (g.in_modes) {
     WriteBoundedCancelling(g.leave, g.leave_size);
     ::tcsetattr(g.in, TCSANOW, &g.saved);
     g.in_modes = 0;
-  } else if (g.applying && Foreground()) {
+  } else if (g.applying && Foreground(g.in)) {
     ::tcsetattr(g.in, TCSANOW, &g.saved);
   }
+}
+
+// Gives the terminal back on a way out: marked first, so that a continue (or a stop the kernel
+// discards) that comes at any moment from here on cannot take it again.
+void LeaveForGood() {
+  g.leaving = 1;
+  Leave();
 }
 
 void Wake() {
@@ -152,10 +188,18 @@ void Wake() {
 }
 
 // After a stop (or a stop the kernel discarded), or any continue: the program's modes again and
-// a repaint, if the program is in the foreground. A background job leaves the terminal alone;
-// its next read of the terminal stops it, as for any program, until `fg` continues it here.
+// a repaint, if the program is in the foreground. A background job (continued by `bg`) leaves the
+// terminal alone, whatever modes the shell has set on it since, and the program is woken to stop
+// itself until `fg` (AwaitForeground), as any program that needs its terminal does.
 void Resume() {
-  if (!g.taken || !Foreground()) return;
+  if (!g.taken || g.leaving || !Owner()) return;
+  if (!Foreground(g.in)) {
+    g.in_modes = 0;
+    g.in_background = 1;
+    Wake();
+    return;
+  }
+  g.in_background = 0;
   g.applying = 1;
   ::tcsetattr(g.in, TCSANOW, &g.raw);
   g.in_modes = 1;
@@ -179,24 +223,6 @@ void Unblock(int sig) {
   ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
-// Blocked while a handler runs: the other handlers, so that they do not interleave their bytes,
-// and the background-job stops, so that a handler that touches the terminal from a background
-// job is not stopped for it.
-sigset_t HandlerMask() {
-  sigset_t mask;
-  sigemptyset(&mask);
-  for (int s : kHandledSignals) sigaddset(&mask, s);
-  sigaddset(&mask, SIGTTOU);
-  sigaddset(&mask, SIGTTIN);
-  return mask;
-}
-
-std::size_t IndexOf(int sig) {
-  return static_cast<std::size_t>(
-      std::find(std::begin(kHandledSignals), std::end(kHandledSignals), sig) -
-      std::begin(kHandledSignals));
-}
-
 // Ends the process by `sig`, so that the parent sees the real cause (a shell reports Ctrl-C as
 // status 130).
 [[noreturn]] void DieBy(int sig) {
@@ -207,25 +233,25 @@ std::size_t IndexOf(int sig) {
 }
 
 extern "C" void OnEndingSignal(int sig) {
-  Leave();
+  LeaveForGood();
   DieBy(sig);
 }
 
 extern "C" void OnFatalSignal(int sig, siginfo_t* info, void*) {
-  Leave();
-  // The signal's own course: the handler there was before ours, or the default (death, with a
-  // core dump where the system keeps them) where there was none or it was ignored.
-  const std::size_t i = IndexOf(sig);
-  struct sigaction before = g.old_actions[i];
-  if (!g.installed[i] || (!(before.sa_flags & SA_SIGINFO) && before.sa_handler == SIG_IGN)) {
-    before = {};
-    before.sa_handler = SIG_DFL;
-    sigemptyset(&before.sa_mask);
-  }
-  ::sigaction(sig, &before, nullptr);
-  // A fault the processor raised happens again when the handler returns, and meets that course;
-  // a signal that was sent (kill, raise, abort) is sent again for it.
-  if (info == nullptr || info->si_code <= 0) ::raise(sig);
+  // Sent by a process (kill, raise, abort), rather than raised by the processor.
+  const bool sent = info == nullptr || info->si_code <= 0;
+  // A signal the host ignores stays ignored when it is sent by another process (or raised by the
+  // program itself, abort() apart: abort ends the process whatever the signal's disposition). A
+  // fault the processor raised cannot be ignored (without us, the kernel ends the process by it
+  // whatever the disposition): the terminal is given back first.
+  if (sent && g.ignored[sig] && !(sig == SIGABRT && info != nullptr && info->si_pid == ::getpid()))
+    return;
+  LeaveForGood();
+  // The signal's own course: death by it, with a core dump where the system keeps them. A fault
+  // the processor raised happens again when the handler returns, and meets that course; a signal
+  // that was sent is sent again for it.
+  SetAction(sig, SIG_DFL);
+  if (sent) ::raise(sig);
 }
 
 extern "C" void OnStopSignal(int sig) {
@@ -236,7 +262,7 @@ extern "C" void OnStopSignal(int sig) {
   Unblock(sig);  // the process stops here until continued; or at once, if the stop is discarded
   struct sigaction ours {};
   ours.sa_handler = OnStopSignal;
-  ours.sa_mask = HandlerMask();
+  ours.sa_mask = g.handler_mask;
   ours.sa_flags = SA_RESTART;
   ::sigaction(sig, &ours, nullptr);
   // Continued, or never stopped: the kernel discards a stop signal sent to an orphaned process
@@ -254,13 +280,15 @@ extern "C" void OnContinue(int) {
 
 extern "C" void OnWindowChange(int) {
   const int saved_errno = errno;
-  g.resized = 1;
-  Wake();
+  if (Owner()) {
+    g.resized = 1;
+    Wake();
+  }
   errno = saved_errno;
 }
 
 void OnTerminate() {
-  Leave();
+  LeaveForGood();
   if (g.old_terminate) g.old_terminate();
   std::abort();
 }
@@ -282,37 +310,90 @@ void RemoveAltStack() {
   g.own_alt_stack = false;
 }
 
-void InstallHandlers() {
-  const sigset_t mask = HandlerMask();
-  for (std::size_t i = 0; i < kHandledCount; ++i) {
-    const int sig = kHandledSignals[i];
-    ::sigaction(sig, nullptr, &g.old_actions[i]);
-    // An ending signal that the parent had ignored (nohup) stays ignored.
-    if (Among(kEndingSignals, sig) && !(g.old_actions[i].sa_flags & SA_SIGINFO) &&
-        g.old_actions[i].sa_handler == SIG_IGN)
-      continue;
-    struct sigaction sa {};
-    sa.sa_mask = mask;
-    if (Among(kFatalSignals, sig)) {
-      sa.sa_sigaction = OnFatalSignal;
-      sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
-    } else {
-      sa.sa_handler = Among(kEndingSignals, sig) ? OnEndingSignal
-                      : sig == SIGTSTP           ? OnStopSignal
-                      : sig == SIGCONT           ? OnContinue
-                                                 : OnWindowChange;
-      sa.sa_flags = SA_RESTART;
-    }
-    ::sigaction(sig, &sa, nullptr);
-    g.installed[i] = true;
+bool IsDefault(const struct sigaction& a) {
+  return !(a.sa_flags & SA_SIGINFO) && a.sa_handler == SIG_DFL;
+}
+
+bool IsIgnored(const struct sigaction& a) {
+  return !(a.sa_flags & SA_SIGINFO) && a.sa_handler == SIG_IGN;
+}
+
+// The handler for `sig`, given how the host had left it (`before`); false where the host's
+// disposition is left alone. A handler of the host's own is never replaced: it may not end the
+// process at all (a timer on SIGALRM, a runtime that uses SIGSEGV for itself), and then giving
+// the terminal back would be wrong. An ending signal the host ignores (nohup) stays ignored. The
+// job-control signals are always ours: they are how the terminal is given back and taken again.
+bool HandlerFor(int sig, const struct sigaction& before, struct sigaction& sa) {
+  sa = {};
+  sa.sa_flags = SA_RESTART;
+  if (sig == SIGTSTP) {
+    sa.sa_handler = OnStopSignal;
+  } else if (sig == SIGCONT) {
+    sa.sa_handler = OnContinue;
+  } else if (sig == SIGWINCH) {
+    sa.sa_handler = OnWindowChange;
+  } else if (Among(kFaultSignals, sig)) {
+    // Installed over an ignored fault signal as well: a real fault ends the process all the same,
+    // and the terminal is given back first; a sent one is ignored by the handler.
+    if (!IsDefault(before) && !IsIgnored(before)) return false;
+    sa.sa_sigaction = OnFatalSignal;
+    sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  } else {
+    if (!IsDefault(before)) return false;
+    sa.sa_handler = OnEndingSignal;
   }
+  return true;
+}
+
+// Calls f(sig) for every signal that may get a handler here.
+template <typename F>
+void ForEachHandled(F f) {
+  for (int sig : kFaultSignals) f(sig);
+  for (int sig : kEndingSignals) f(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX && sig < kSignalSlots; ++sig) f(sig);
+  f(SIGTSTP);
+  f(SIGCONT);
+  f(SIGWINCH);
+}
+
+void InstallHandlers() {
+  // First what each signal gets, so that every handler runs with all of them blocked: the others,
+  // so that they do not interleave their bytes, and the background-job stops, so that a handler
+  // that touches the terminal from a background job is not stopped for it.
+  struct sigaction ours[kSignalSlots] {};
+  bool install[kSignalSlots]{};
+  sigemptyset(&g.handler_mask);
+  sigaddset(&g.handler_mask, SIGTTOU);
+  sigaddset(&g.handler_mask, SIGTTIN);
+  ForEachHandled([&](int sig) {
+    if (::sigaction(sig, nullptr, &g.old_actions[sig]) != 0) return;
+    install[sig] = HandlerFor(sig, g.old_actions[sig], ours[sig]);
+    g.ignored[sig] = IsIgnored(g.old_actions[sig]);
+    if (install[sig]) sigaddset(&g.handler_mask, sig);
+  });
+  ForEachHandled([&](int sig) {
+    if (!install[sig]) return;
+    ours[sig].sa_mask = g.handler_mask;
+    g.installed[sig] = ::sigaction(sig, &ours[sig], nullptr) == 0;
+  });
   g.old_terminate = std::set_terminate(OnTerminate);
 }
 
+bool IsOurs(const struct sigaction& a) {
+  return (a.sa_flags & SA_SIGINFO)
+             ? a.sa_sigaction == OnFatalSignal
+             : (a.sa_handler == OnEndingSignal || a.sa_handler == OnStopSignal ||
+                a.sa_handler == OnContinue || a.sa_handler == OnWindowChange);
+}
+
 void RemoveHandlers() {
-  for (std::size_t i = 0; i < kHandledCount; ++i) {
-    if (g.installed[i]) ::sigaction(kHandledSignals[i], &g.old_actions[i], nullptr);
-    g.installed[i] = false;
+  for (int sig = 1; sig < kSignalSlots; ++sig) {
+    if (!g.installed[sig]) continue;
+    // A handler the host installed meanwhile, over ours, stays.
+    struct sigaction now {};
+    if (::sigaction(sig, nullptr, &now) == 0 && IsOurs(now))
+      ::sigaction(sig, &g.old_actions[sig], nullptr);
+    g.installed[sig] = false;
   }
   std::set_terminate(g.old_terminate);
   g.old_terminate = nullptr;
@@ -324,24 +405,67 @@ void Keep(std::string_view bytes, char* into, std::size_t& size) {
   size = bytes.size();
 }
 
-// The terminal of `fd` opened again for writing, non-blocking; -1 when it cannot be.
+// The terminal of `fd` opened again, for reading and writing, non-blocking: by its name, or where
+// it has none here (a terminal of another mount namespace) through /proc. -1 when neither can be.
 int OpenNonBlocking(int fd) {
+  constexpr int kFlags = O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
   char path[256];
-  if (::ttyname_r(fd, path, sizeof path) != 0) return -1;
-  return ::open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (::ttyname_r(fd, path, sizeof path) == 0) {
+    const int nb = ::open(path, kFlags);
+    if (nb >= 0) return nb;
+  }
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+  return ::open(path, kFlags);
 }
 
 void CloseDescriptors() {
   if (g.wake_read >= 0) ::close(g.wake_read);
   if (g.wake_write >= 0) ::close(g.wake_write);
-  if (g.out_nb >= 0) ::close(g.out_nb);
-  g.wake_read = g.wake_write = g.out_nb = -1;
+  if (g.nb >= 0) ::close(g.nb);
+  g.wake_read = g.wake_write = g.nb = -1;
 }
+
+// The stop and continue signals, held across the giving back of the terminal and the removal of
+// the handlers: a Ctrl-Z then stops the program once it is all done, and a continue finds the
+// handlers gone.
+class HoldJobControl {
+ public:
+  HoldJobControl() {
+    sigset_t hold;
+    sigemptyset(&hold);
+    sigaddset(&hold, SIGTSTP);
+    sigaddset(&hold, SIGCONT);
+    ::sigprocmask(SIG_BLOCK, &hold, &before_);
+  }
+  ~HoldJobControl() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  HoldJobControl(const HoldJobControl&) = delete;
+  HoldJobControl& operator=(const HoldJobControl&) = delete;
+
+ private:
+  sigset_t before_{};
+};
+
+// Why a terminal that is not the controlling terminal is refused.
+constexpr const char* kNotControlling =
+    "the terminal is not this process's controlling terminal (as when it is started with "
+    "setsid): Ctrl-C, Ctrl-Z and changes of the terminal's size would never reach the form";
 
 }  // namespace
 
 void Take(int in_fd, int out_fd, std::string_view enter, std::string_view leave) {
   if (g.taken) throw std::logic_error("the terminal is already taken");
+  // On any other terminal the keyboard's signals go to another session's foreground job, or to
+  // nobody, and the program can never tell whether it is in the foreground: job control cannot
+  // work, and a shell may be reading the same terminal.
+  const pid_t session = ::getsid(0);
+  if (::tcgetsid(in_fd) != session || ::tcgetsid(out_fd) != session)
+    throw TerminalUnavailable(kNotControlling);
+  // Started as a background job, the program waits for `fg` before it reads the terminal's
+  // modes: until then they are the shell's line editor's, and giving those back at the end would
+  // leave the shell without echo. Restarting output, which does nothing to a terminal whose
+  // output is not suspended, is a change the kernel lets only the foreground make: a background
+  // job stops there (SIGTTOU) until `fg`, with every signal deliverable.
+  if (!Foreground(in_fd)) ::tcflow(in_fd, TCOON);
   termios saved{};
   if (::tcgetattr(in_fd, &saved) != 0)
     throw TerminalUnavailable(std::string("cannot read the terminal's modes: ") +
@@ -361,21 +485,24 @@ void Take(int in_fd, int out_fd, std::string_view enter, std::string_view leave)
     throw TerminalUnavailable(std::string("cannot make a pipe: ") + std::strerror(errno));
   g.in = in_fd;
   g.out = out_fd;
-  g.out_nb = OpenNonBlocking(out_fd);
+  g.nb = OpenNonBlocking(out_fd);
   g.saved = saved;
   g.raw = raw;
   g.wake_read = fds[0];
   g.wake_write = fds[1];
   Keep(enter, g.enter, g.enter_size);
   Keep(leave, g.leave, g.leave_size);
+  g.owner = ::getpid();
   g.resumed = 0;
   g.resized = 0;
+  g.leaving = 0;
+  g.in_background = 0;
   g.taken = 1;
   InstallAltStack();
   InstallHandlers();
 
-  // Started as a background job, the program stops here (SIGTTOU) until `fg`, with every
-  // signal deliverable: `kill %1` ends it.
+  // Started as a background job (and continued there before its stop above), the program stops
+  // here (SIGTTOU) until `fg`, with every signal deliverable: `kill %1` ends it.
   g.applying = 1;
   const int set = ::tcsetattr(in_fd, TCSANOW, &raw);
   const int err = errno;
@@ -394,8 +521,10 @@ void Take(int in_fd, int out_fd, std::string_view enter, std::string_view leave)
 
 void Give() {
   if (!g.taken) return;
-  // A handler that runs meanwhile gives the terminal back itself; doing it twice is harmless.
-  Leave();
+  const HoldJobControl hold;
+  // A handler that runs meanwhile gives the terminal back itself; doing it twice is harmless. In
+  // a child forked without exec, only the child's own copies go.
+  LeaveForGood();
   g.taken = 0;
   RemoveHandlers();
   RemoveAltStack();
@@ -404,6 +533,25 @@ void Give() {
 
 bool InProgramModes() {
   return g.taken && g.in_modes;
+}
+
+bool Background() {
+  return g.in_background;
+}
+
+void AwaitForeground() {
+  if (!g.in_background) return;
+  // Restarting output, which does nothing to a terminal whose output is not suspended, is a change
+  // the kernel lets only the foreground make: a background job stops here (SIGTTOU) until `fg`,
+  // whose continue takes the terminal again (OnContinue). Where the job cannot be stopped
+  // (SIGTTOU ignored or held, an orphaned process group) this returns at once.
+  ::tcflow(g.in, TCOON);
+  // In the foreground, and no continue has taken the terminal: a shell's `fg` sends none to a job
+  // that was running (one whose stop could not happen, or a `fg` that came before it).
+  if (g.in_background && Foreground(g.in)) {
+    const HoldJobControl hold;
+    Resume();
+  }
 }
 
 bool Reported() {
@@ -420,6 +568,10 @@ bool TakeResized() {
   if (!g.resized) return false;
   g.resized = 0;
   return true;
+}
+
+int InputFd() {
+  return g.nb >= 0 ? g.nb : g.in;
 }
 
 int WakeFd() {
@@ -445,7 +597,7 @@ bool Size(int fd, int& rows, int& cols) {
 }
 
 [[noreturn]] void HangUp() {
-  Leave();
+  LeaveForGood();
   DieBy(SIGHUP);
 }
 

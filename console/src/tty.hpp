@@ -3,21 +3,27 @@
 // While the terminal is taken it is in a raw-ish mode (no line editing, no echo, no flow control,
 // Enter arriving as CR, all eight bits kept; Ctrl-C, Ctrl-Z and Ctrl-\ still raise their
 // signals), and the signal handlers installed here keep it safe:
-//   - SIGINT, SIGTERM, SIGQUIT, SIGHUP give the terminal back and end the process by the same
-//     signal (a shell sees 130 for Ctrl-C);
-//   - SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT give it back, then the signal takes its course as
-//     it would have without us (the previous handler, or death by the signal with a core dump);
+//   - every signal whose default action ends the process (SIGINT, SIGTERM, SIGQUIT, SIGHUP,
+//     SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, the real-time signals and the rest) gives the terminal
+//     back and ends the process by the same signal (a shell sees 130 for Ctrl-C);
+//   - the faults SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT give it back, then the signal takes
+//     its course: death by it, with a core dump where the system keeps them;
+//   - an ending signal or fault that the host set to be ignored stays ignored, and one for which
+//     the host installed a handler is left to it: the host's own handlers are never replaced;
 //   - SIGTSTP (Ctrl-Z) gives it back and stops; SIGCONT takes it again when the program is in the
 //     foreground. A stop the kernel discards (an orphaned process group: the program started with
 //     exec in a tmux window, or over ssh -t) takes it back at once, so the program never runs on
-//     in cooked mode;
+//     in cooked mode. Once it is being given back for good, nothing takes it again;
 //   - SIGWINCH is reported.
 // Handlers only ever make async-signal-safe calls, and no ending signal is ever held blocked
 // across a call that can wait: giving the terminal back writes without blocking and waits a
 // bounded time for a terminal that has stopped reading, so a frozen link or a stopped job can
-// always be ended.
+// always be ended. The handlers act only in the process that took the terminal: in a child the
+// host forks without exec, they do what the signal would have done without them.
 //
-// Only one terminal is taken at a time in a process: the handlers act on it.
+// The terminal must be the process's controlling terminal: on any other the keyboard's signals
+// and job control would not reach the program. Only one terminal is taken at a time in a
+// process: the handlers act on it.
 #pragma once
 
 #include <cstddef>
@@ -29,21 +35,41 @@ namespace vellumix::tty {
 // handlers, sets the raw modes and writes `enter` (the bytes that set up the terminal). `leave` is
 // what gives it back (written before the saved modes are restored, on every way out); both are
 // kept for the handlers and must be at most kMaxSetupBytes long. Throws TerminalUnavailable (with
-// nothing written and no mode changed) when the terminal refuses.
+// nothing written and no mode changed) when the terminal refuses, or is not the controlling
+// terminal. A background job waits here for `fg` (stopped by SIGTTOU) before it reads the modes.
 inline constexpr std::size_t kMaxSetupBytes = 256;
 void Take(int in_fd, int out_fd, std::string_view enter, std::string_view leave);
-// Gives the terminal back: `leave`, the saved modes, the handlers as they were. Idempotent.
+// Gives the terminal back: `leave`, the saved modes, the handlers as they were (a handler the
+// host installed over one of ours meanwhile stays). Idempotent. Ctrl-Z and continues are held
+// until it is done.
 void Give();
 
 // True while the terminal is taken and in the program's modes: false between a stop and the
 // continue, and while the program is a background job. Output is pointless then.
 bool InProgramModes();
 
+// True while the program is a background job that holds the terminal: continued by `bg` (or by
+// a continue that found it in the background). Output is pointless then, and reading the terminal
+// would stop it or fail.
+bool Background();
+// Called by the program (never by a handler) while Background(): stops it, as a background job
+// that needs its terminal is stopped (SIGTTOU), until `fg` continues it with the terminal taken
+// again and a repaint reported. Where it cannot be stopped (SIGTTOU ignored), it returns at once,
+// and takes the terminal if the program has been brought to the foreground meanwhile, which a
+// shell does without a continue for a job that was running.
+void AwaitForeground();
+
 // What the handlers have reported since the last call; each call clears its flag. Reported() is
 // true while either flag is set.
 bool Reported();
 bool TakeResumed();  // the program continued after a stop: repaint everything
 bool TakeResized();  // the terminal's size changed
+
+// Where the terminal's input is read: the terminal opened again non-blocking, so that a read
+// never waits. A read that a background job makes stops the job (SIGTTIN) and is made again when
+// `fg` continues it; it must then return at once, so that the continue's repaint comes before any
+// key. (The descriptor given to Take, where the terminal cannot be opened again.)
+int InputFd();
 
 // Readable whenever a handler has reported something, so that a wait on input wakes for it.
 int WakeFd();

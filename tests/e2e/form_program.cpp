@@ -1,7 +1,9 @@
 // A one-field form on the terminal whose settings come from the command line, for the end-to-end
-// tests that need settings the demo does not have (Bell, Confirm) or a field of a given width:
+// tests that need settings the demo does not have (Bell, Confirm) or a field of a given width, or a
+// host that does what hosts may do around a form (catch a signal, fork a helper):
 //
-//   form_program [--bell] [--confirm] [--width N] [--wait-first]
+//   form_program [--bell] [--confirm] [--width N] [--wait-first] [--catch SIGNAL]
+//                [--fork-child FD]
 //
 // It paints a title line and one field of unedited input (picture " "), reads the form, and once
 // the terminal is given back prints how the read ended and the value, on one line:
@@ -9,10 +11,27 @@
 //   Readkey 272 value [ok        ]
 //
 // With --wait-first it waits for one key before the read, with the cursor still hidden, so that a
-// test can find the terminal in that state. Exit status: RunOnTerminal's (0 when the form was
+// test can find the terminal in that state. With --catch it installs a handler of its own for
+// SIGNAL (a number) before it takes the terminal, and prints after the result line how often the
+// handler ran: "Signal 10 caught: 1". With --fork-child, once the form is painted, it forks a
+// helper process that does not exec: the helper reads one command byte from FD (the parent closes
+// its copy) and does what it says:
+//   q  ends with _exit(0)
+//   s  crashes (a write to a page that may not be written)
+//   t  calls std::terminate()
+//   r  returns out of RunOnTerminal, through the library's way out, and ends with status 0
+// Until then a signal may end it or stop it. Exit status: RunOnTerminal's (0 when the form was
 // read), 2 for a bad command line.
+#include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -36,7 +55,44 @@ struct Settings {
   bool confirm = false;
   bool wait_first = false;
   int width = kDefaultWidth;
+  int catch_signal = 0;  // 0: none
+  int child_fd = -1;     // -1: no helper is forked
 };
+
+// The helper's commands (--fork-child).
+constexpr char kChildExit = 'q';
+constexpr char kChildCrash = 's';
+constexpr char kChildTerminate = 't';
+constexpr char kChildReturn = 'r';
+constexpr std::size_t kPageBytes = 4096;
+
+volatile std::sig_atomic_t g_caught = 0;
+
+extern "C" void CountSignal(int) {
+  g_caught = g_caught + 1;
+}
+
+// What the helper does once it has its command; returns only for kChildReturn.
+void RunChild(int fd) {
+  char command = kChildExit;
+  while (::read(fd, &command, 1) < 0 && errno == EINTR) {
+  }
+  switch (command) {
+    case kChildCrash: {
+      // A write to a page that may not be written: a real fault, which no sanitizer reports first.
+      void* page = ::mmap(nullptr, kPageBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (page != MAP_FAILED) *static_cast<volatile int*>(page) = 1;
+      break;
+    }
+    case kChildTerminate:
+      std::terminate();
+    case kChildReturn:
+      return;
+    default:
+      break;
+  }
+  ::_exit(0);
+}
 
 // False when the command line is not understood.
 bool Parse(int argc, char** argv, Settings& s) {
@@ -51,6 +107,12 @@ bool Parse(int argc, char** argv, Settings& s) {
     } else if (arg == "--width" && i + 1 < argc) {
       s.width = std::atoi(argv[++i]);
       if (s.width < 1 || s.width > kMaxWidth) return false;
+    } else if (arg == "--catch" && i + 1 < argc) {
+      s.catch_signal = std::atoi(argv[++i]);
+      if (s.catch_signal < 1) return false;
+    } else if (arg == "--fork-child" && i + 1 < argc) {
+      s.child_fd = std::atoi(argv[++i]);
+      if (s.child_fd < 0) return false;
     } else {
       return false;
     }
@@ -63,12 +125,22 @@ bool Parse(int argc, char** argv, Settings& s) {
 int main(int argc, char** argv) {
   Settings settings;
   if (!Parse(argc, argv, settings)) {
-    std::fprintf(stderr, "usage: %s [--bell] [--confirm] [--width 1-%d] [--wait-first]\n", kProgram,
-                 kMaxWidth);
+    std::fprintf(stderr,
+                 "usage: %s [--bell] [--confirm] [--width 1-%d] [--wait-first] [--catch SIGNAL] "
+                 "[--fork-child FD]\n",
+                 kProgram, kMaxWidth);
     return 2;
+  }
+  if (settings.catch_signal != 0) {
+    struct sigaction sa {};
+    sa.sa_handler = CountSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    if (::sigaction(settings.catch_signal, &sa, nullptr) != 0) return 2;
   }
   std::string value;
   std::int16_t readkey = 0;
+  bool child = false;
   const int status = vellumix::RunOnTerminal(kProgram, [&] {
     vellumix::FormState fs;
     fs.Bell = settings.bell ? 1 : 0;
@@ -81,6 +153,15 @@ int main(int argc, char** argv) {
     vellumix::DeclareField(fs, kFieldRow, kLeftCol,
                            "Field: ", std::string(static_cast<std::size_t>(settings.width), ' '),
                            " ");
+    if (settings.child_fd >= 0) {
+      vellumix::Flush();
+      child = ::fork() == 0;
+      if (child) {
+        RunChild(settings.child_fd);
+        return;
+      }
+      ::close(settings.child_fd);
+    }
     // The cursor is hidden until the read shows it in the field.
     if (settings.wait_first) vellumix::WaitKey();
     std::int16_t current = 1;
@@ -90,6 +171,9 @@ int main(int argc, char** argv) {
     vellumix::CloseChannel();
   });
   // The terminal is given back by now: the line goes below the last screen.
+  if (child) return status;
   if (status == 0) std::printf("Readkey %d value [%s]\n", readkey, value.c_str());
+  if (settings.catch_signal != 0)
+    std::printf("Signal %d caught: %d\n", settings.catch_signal, static_cast<int>(g_caught));
   return status;
 }

@@ -1,16 +1,21 @@
 #!/usr/bin/env python3
 """The terminal backend on a pseudo-terminal of its own, in the situations a person meets on slow
-links and odd terminals: sequences cut in transit, a terminal that stops reading, fatal signals,
-a paste into a full field with the bell on, and terminals of the system's database that send
-8-bit controls, ask for padding, or send ESC [ M for F1.
+links and odd terminals: sequences cut in transit, a terminal that stops reading, signals that
+end the process (and hosts that ignore or catch them), a paste into a full field with the bell on,
+and terminals of the system's database that send 8-bit controls, ask for padding, or send ESC [ M
+for F1; and in what job control and hosts do around a form: every way from a stop to a continue,
+a stop or continue on the way out, a terminal that is not the controlling terminal, a child
+forked without exec.
 
-    tests/e2e/pty_e2e.py CASE FORM_PROGRAM
+    tests/e2e/pty_e2e.py CASE FORM_PROGRAM [LIBRARY]
 
 FORM_PROGRAM is tests/e2e/form_program.cpp's program. It runs as the leader of a session of its
-own, the pseudo-terminal being its controlling terminal; this script holds the master (what a
-terminal emulator would hold) and keeps the slave open too, so that it can read the terminal's
-modes after the program has ended and so that the program's end never hangs the terminal up.
-Every wait is bounded and generous: nothing here depends on the machine being idle.
+own, the pseudo-terminal being its controlling terminal (job_control runs it as a job of
+job_shell.py, which leads the session instead); this script holds the master (what a terminal
+emulator would hold) and keeps the slave open too, so that it can read the terminal's modes after
+the program has ended and so that the program's end never hangs the terminal up. LIBRARY is
+tests/e2e/signal_at_restore.cpp's interposer, which stop_while_leaving needs. Every wait is
+bounded and generous: nothing here depends on the machine being idle.
 
 CASE is one of the functions named in CASES below. Exit status 0 passed, 1 failed.
 """
@@ -20,6 +25,7 @@ import re
 import resource
 import select
 import signal
+import socket
 import struct
 import subprocess
 import sys
@@ -37,6 +43,7 @@ WIDTH = 10
 BLANK = " " * WIDTH
 
 ESC = b"\x1B"
+CAN = b"\x18"
 BEL = b"\x07"
 CR = b"\r"  # Enter, in the program's raw mode
 
@@ -62,8 +69,13 @@ def set_size(fd, rows, cols):
 class Session:
     """One run of a program on a fresh pseudo-terminal of `rows` x `cols`."""
 
-    def __init__(self, argv, rows=25, cols=80, extra_env=None, speed=None):
-        self.master, self.slave = os.openpty()
+    def __init__(self, argv, rows=25, cols=80, extra_env=None, pass_fds=(), controlling=True,
+                 ignore=None, pty=None, speed=None):
+        """`controlling`: the pseudo-terminal is made the program's controlling terminal (else
+        the program has none). `ignore`: a signal the program starts with ignored, as under
+        nohup. `pty`: a (master, slave) pair to use instead of a fresh one. `speed`: the line
+        speed the terminal reports (a pseudo-terminal's own is 38400 bits/s)."""
+        self.master, self.slave = pty or os.openpty()
         set_size(self.master, rows, cols)
         os.set_blocking(self.master, False)
         if speed is not None:
@@ -79,11 +91,15 @@ class Session:
         def take_terminal():
             # Runs in the child after setsid(): the pseudo-terminal becomes its controlling
             # terminal, and a fatal signal leaves no core file behind.
-            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+            if controlling:
+                fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+            if ignore is not None:
+                signal.signal(ignore, signal.SIG_IGN)
             resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
 
         self.proc = subprocess.Popen(argv, stdin=self.slave, stdout=self.slave, stderr=self.slave,
-                                     start_new_session=True, preexec_fn=take_terminal, env=env)
+                                     start_new_session=True, preexec_fn=take_terminal, env=env,
+                                     pass_fds=pass_fds)
         self.output = bytearray()
         self.drained = False
 
@@ -91,6 +107,10 @@ class Session:
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
+        try:  # whatever else runs in the program's process group: a child it forked
+            os.killpg(self.proc.pid, signal.SIGKILL)
+        except (ProcessLookupError, PermissionError):
+            pass
         os.close(self.master)
         os.close(self.slave)
 
@@ -152,12 +172,8 @@ class Session:
         while self.proc.poll() is None and time.monotonic() < deadline:
             self.pump(0.02)
         if self.proc.returncode is not None and not self.drained:
-            # What the program wrote last may still be on its way to the master: a mark written
-            # to the slave now comes after it, and once the mark is read, so is all of that.
-            os.write(self.slave, DRAIN_MARK)
-            if not self.wait_for(DRAIN_MARK, RESULT_TIMEOUT_S):
-                fail("the program's last output never arrived")
-            self.output = self.output.replace(DRAIN_MARK, b"")
+            # What the program wrote last may still be on its way to the master.
+            self.drain()
             self.drained = True
         return self.proc.returncode
 
@@ -175,10 +191,28 @@ class Session:
     def modes(self):
         return termios.tcgetattr(self.slave)
 
+    def in_program_modes(self):
+        """True while the terminal has the program's modes: no line editing, no echo."""
+        return not self.modes()[3] & (termios.ICANON | termios.ECHO)
 
-def form(*options, extra_env=None, speed=None):
-    return Session([FORM_PROGRAM, "--width", str(WIDTH), *options], extra_env=extra_env,
-                   speed=speed)
+    def drain(self):
+        """Everything written to the terminal so far has been read once this returns: a mark
+        written to the slave now comes after it."""
+        os.write(self.slave, DRAIN_MARK)
+        if not self.wait_for(DRAIN_MARK, RESULT_TIMEOUT_S):
+            fail("the program's output never drained")
+        self.output = self.output.replace(DRAIN_MARK, b"")
+
+    def typed(self, text):
+        """Types `text` and waits until its last character shows: the program has taken it."""
+        mark = len(self.output)
+        self.write(text)
+        if not self.wait_until(lambda out: text[-1:] in out[mark:], RESULT_TIMEOUT_S):
+            fail("%r typed, never shown" % text)
+
+
+def form(*options, **session):
+    return Session([FORM_PROGRAM, "--width", str(WIDTH), *options], **session)
 
 
 def show(result):
@@ -311,7 +345,7 @@ def frozen_terminal():
             s.close()
 
 
-# --- Fault 4: fatal signals ---
+# --- Fault 4: signals that end the process ---
 
 def last_mode(output, mode):
     """'h' or 'l': the last setting of DEC private `mode` in `output`, or None."""
@@ -325,19 +359,37 @@ def last_sgr(output):
     return None if not found else b"" if found[-1] in (b"", b"0") else found[-1]
 
 
-def fatal_signals():
-    """A fatal signal gives the terminal back (modes, autowrap, cursor, colours) and the process
-    still dies by that signal."""
-    # A sanitizer build's runtime catches these signals itself and ends by abort(): it is told to
-    # leave them to the program, whose own handlers are under test.
+# Every signal whose default action ends the process. SIGKILL is left out: nothing can act on it.
+# Signals that stop, continue or are ignored by default do not end it; the real-time signals do.
+NOT_ENDING = {signal.SIGKILL, signal.SIGSTOP, signal.SIGTSTP, signal.SIGTTIN, signal.SIGTTOU,
+              signal.SIGCHLD, signal.SIGCONT, signal.SIGURG, signal.SIGWINCH}
+ENDING_SIGNALS = sorted(set(signal.valid_signals()) - NOT_ENDING)
+
+
+def signal_name(sig):
+    try:
+        return signal.Signals(sig).name
+    except ValueError:
+        return "SIGRTMIN+%d" % (sig - signal.SIGRTMIN)
+
+
+def hands_off():
+    """The environment that tells a sanitizer build's runtime to leave the fault signals to the
+    program: it would otherwise catch them itself (and end by abort()), in the program's place."""
     asan = os.environ.get("ASAN_OPTIONS", "")
-    hands_off = {"ASAN_OPTIONS": (asan + ":" if asan else "") +
-                 "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0"}
-    for sig in (signal.SIGSEGV, signal.SIGBUS, signal.SIGFPE, signal.SIGILL, signal.SIGABRT):
-        name = signal.Signals(sig).name
+    return {"ASAN_OPTIONS": (asan + ":" if asan else "") +
+            "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0"}
+
+
+def fatal_signals():
+    """Every signal whose default action ends the process (the faults, SIGPIPE, SIGALRM, SIGUSR1,
+    the real-time signals and the rest) gives the terminal back (modes, autowrap, cursor, colours)
+    and the process still dies by that signal."""
+    for sig in ENDING_SIGNALS:
+        name = signal_name(sig)
         # Waiting for a key before its read, the program has autowrap off, the cursor hidden and
         # the field's colours set: each of them has to be undone.
-        s = form("--wait-first", extra_env=hands_off)
+        s = form("--wait-first", extra_env=hands_off())
         try:
             if not s.started():
                 return
@@ -363,6 +415,54 @@ def fatal_signals():
                 fail("%s: the cursor left hidden" % name)
             if last_sgr(s.output) != b"":
                 fail("%s: the colours not reset after the last colour change" % name)
+        finally:
+            s.close()
+    print("%d ending signals gave the terminal back" % len(ENDING_SIGNALS))
+
+
+def signal_kept(what, s, sig, rest_of_line=b""):
+    """Sends `sig` to the program reading its form in `s`, where the host has ignored or caught
+    it: the form must go on with the terminal still the program's, and end as usual on Enter.
+    `rest_of_line`: what the program's output must also hold once it has ended."""
+    os.kill(s.proc.pid, sig)
+    # Typing shows only once the signal has been delivered: it is taken before the read returns.
+    s.typed(b"ok")
+    if s.proc.poll() is not None:
+        fail("%s: the program ended (status %d)" % (what, s.proc.returncode))
+        return
+    if not s.in_program_modes():
+        fail("%s: the terminal was given back while the form runs" % what)
+    if last_mode(s.output, rb"7") != "l":
+        fail("%s: autowrap back on while the form runs" % what)
+    s.write(CR)
+    expect_result(s, (ENTER + CHANGED, "ok".ljust(WIDTH)), what + ", then ok and Enter")
+    if s.modes() != s.modes_before:
+        fail("%s: terminal modes not restored at the end" % what)
+    if rest_of_line not in s.output:
+        fail("%s: no %r in the program's output" % (what, rest_of_line))
+
+
+def ignored_signals():
+    """An ending signal that the program was started with ignored (as under nohup) stays
+    ignored while the form runs: sent, it does nothing."""
+    for sig in ENDING_SIGNALS:
+        s = form(extra_env=hands_off(), ignore=sig)
+        try:
+            if s.started():
+                signal_kept("%s ignored" % signal_name(sig), s, sig)
+        finally:
+            s.close()
+
+
+def host_handlers():
+    """A handler the host installed for an ending signal before taking the terminal is left
+    alone: the signal runs it, and the form goes on."""
+    for sig in ENDING_SIGNALS:
+        s = form("--catch", str(sig), extra_env=hands_off())
+        try:
+            if s.started():
+                signal_kept("%s caught by the host" % signal_name(sig), s, sig,
+                            b"Signal %d caught: 1" % sig)
         finally:
             s.close()
 
@@ -503,14 +603,307 @@ def sco_function_keys():
             s.close()
 
 
-CASES = {f.__name__: f for f in (cut_sequence, frozen_terminal, fatal_signals, bell_storm,
-                                  eight_bit_controls, padding, sco_function_keys)}
+# --- Job control: every way from a stop to a continue ---
+
+JOB_SHELL = os.path.join(os.path.dirname(os.path.realpath(__file__)), "job_shell.py")
+ERASE = b"\x1B[2J"  # the start of a full paint
+CTRL_Z = b"\x1A"
+
+
+def process_state(pid):
+    """The state letter of /proc/PID/stat (S sleeping, T stopped, Z ended), or None."""
+    try:
+        with open("/proc/%d/stat" % pid, "rb") as f:
+            return f.read().rsplit(b")", 1)[1].split()[0].decode()
+    except (FileNotFoundError, ProcessLookupError, IndexError):
+        return None
+
+
+def until(predicate, timeout=RESULT_TIMEOUT_S):
+    deadline = time.monotonic() + timeout
+    while not predicate():
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.01)
+    return True
+
+
+class Job:
+    """form_program as a job of job_shell.py, the shell leading the session on the terminal."""
+
+    def __init__(self, background=False, ignores=None):
+        self.control, theirs = socket.socketpair()
+        argv = [sys.executable, JOB_SHELL, str(theirs.fileno())]
+        if background:
+            argv.append("--background")
+        if ignores:
+            argv += ["--job-ignores", str(int(ignores))]
+        self.session = Session(argv + [FORM_PROGRAM, "--width", str(WIDTH)],
+                               pass_fds=(theirs.fileno(),))
+        theirs.close()
+        self.control.settimeout(RESULT_TIMEOUT_S)
+        self.replies = self.control.makefile("rb")
+        line = self.replies.readline().split()
+        self.pid = int(line[1])
+
+    def shell(self, command):
+        """Has the shell do `command` and waits until it has."""
+        self.control.sendall(command.encode() + b"\n")
+        reply = self.replies.readline().strip()
+        if reply != b"ok":
+            fail("the shell answered %r to %r" % (reply, command))
+
+    def state(self, want):
+        """Waits until the program's state is `want`; False (and a failure) if it never is."""
+        if until(lambda: process_state(self.pid) == want):
+            return True
+        fail("the program's state stayed %s, want %s" % (process_state(self.pid), want))
+        return False
+
+    def close(self):
+        try:
+            os.kill(self.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        self.replies.close()
+        self.control.close()
+        self.session.close()
+
+
+def job_control():
+    """Whatever way the program comes from a stop to a continue (Ctrl-Z in the foreground, a stop
+    while it is a background job, continued in the foreground or in the background first), once
+    it has the terminal again it repaints the whole screen by itself, before it takes any key: a
+    key typed ahead shows only after the repaint, in the field it was typed into. Continued in
+    the background, it stops on the terminal at once, as programs that need their terminal do,
+    so that the shell's `fg` continues it; where it cannot stop (SIGTTOU ignored), it finds the
+    foreground by itself, `fg` sending no signal to a job that runs."""
+    tstp, stop, ttou = (str(int(s)) for s in (signal.SIGTSTP, signal.SIGSTOP, signal.SIGTTOU))
+    # Each case: how the job starts, then the steps after "ab" is typed into the field (or,
+    # started in the background, after the start), as (what, argument): ("key", bytes) typed at
+    # the terminal, ("shell", a command of job_shell.py), ("state", the state the program must
+    # reach: T stopped, S sleeping). Then the shell's `fg` brings it to the foreground, and the
+    # whole screen must be repainted before any key is typed; typed ahead: the key already there.
+    cases = [
+        # what, start                             steps                                   ahead
+        ("Ctrl-Z, fg", {},
+         [("key", CTRL_Z), ("state", "T")], b""),
+        ("Ctrl-Z, bg: stopped on the terminal, fg", {},
+         [("key", CTRL_Z), ("state", "T"), ("shell", "bg"), ("state", "T")], b""),
+        ("Ctrl-Z, bg, a key typed to the shell, fg", {},
+         [("key", CTRL_Z), ("state", "T"), ("shell", "bg"), ("key", b"x"), ("state", "T"),
+          ("shell", "flush")], b""),
+        ("Ctrl-Z, bg, a key typed ahead, fg", {},
+         [("key", CTRL_Z), ("state", "T"), ("shell", "bg"), ("key", b"x"), ("state", "T")], b"x"),
+        ("Ctrl-Z, bg, a key, bg again, fg", {},
+         [("key", CTRL_Z), ("state", "T"), ("shell", "bg"), ("key", b"x"), ("state", "T"),
+          ("shell", "bg"), ("state", "T"), ("shell", "flush")], b""),
+        ("SIGTSTP sent, fg", {},
+         [("shell", "kill " + tstp), ("state", "T")], b""),
+        ("SIGSTOP (no handler runs), fg", {},
+         [("shell", "kill " + stop), ("state", "T")], b""),
+        ("SIGSTOP, bg: stopped on the terminal, fg", {},
+         [("shell", "kill " + stop), ("state", "T"), ("shell", "bg"), ("state", "T")], b""),
+        ("SIGTTOU ignored: Ctrl-Z, bg, it runs on, fg with no signal", {"ignores": signal.SIGTTOU},
+         [("key", CTRL_Z), ("state", "T"), ("shell", "bg"), ("state", "S")], b""),
+        ("started in the background, fg", {"background": True},
+         [("state", "T")], b""),
+        ("started in the background, bg, fg", {"background": True},
+         [("state", "T"), ("shell", "bg"), ("state", "T")], b""),
+    ]
+    for what, start, steps, ahead in cases:
+        job = Job(**start)
+        s = job.session
+        try:
+            typed = b""
+            if not start.get("background"):
+                if not s.started():
+                    return
+                s.typed(b"ab")
+                typed = b"ab"
+            ok = True
+            for kind, arg in steps:
+                if kind == "key":
+                    s.write(arg)
+                elif kind == "shell":
+                    job.shell(arg)
+                elif not job.state(arg):
+                    fail("%s: never reached state %s" % (what, arg))
+                    ok = False
+                    break
+            if not ok:
+                continue
+            s.pump(0)
+            mark = len(s.output)
+            job.shell("fg")
+            if not s.wait_until(lambda out: TITLE in out[out.find(ERASE, mark):] and
+                                ERASE in out[mark:], RESULT_TIMEOUT_S):
+                fail("%s: no whole repaint after fg: %r" % (what, bytes(s.output[mark:])[-200:]))
+                continue
+            paint = s.output.find(ERASE, mark)
+            if ahead and ahead in s.output[mark:paint]:
+                fail("%s: the key typed ahead was shown before the repaint" % what)
+            s.typed(b"c")
+            s.write(CR)
+            typed += ahead + b"c"
+            expect_result(s, (ENTER + CHANGED, typed.decode().ljust(WIDTH)), what + ", then c")
+            if s.modes() != s.modes_before:
+                fail("%s: terminal modes not restored at the end" % what)
+        finally:
+            job.close()
+
+
+# --- The way out, with a stop or a continue arriving while the terminal is given back ---
+
+def stop_while_leaving():
+    """A continue, or a stop that the kernel discards (the program's process group is orphaned
+    here), arriving the moment the program has set the terminal's modes back on its way out, must
+    not take the terminal again. The interposer (signal_at_restore.cpp) raises the signal at that
+    very moment, inside the call that restores the modes."""
+    if not EXTRA:
+        fail("stop_while_leaving needs the interposer library as its third argument")
+        return
+    # Under a sanitizer build the interposer is loaded ahead of the sanitizer's runtime.
+    asan = os.environ.get("ASAN_OPTIONS", "")
+    for sig in (signal.SIGCONT, signal.SIGTSTP):
+        name = signal.Signals(sig).name
+        env = {"LD_PRELOAD": EXTRA[0], "VELLUMIX_RAISE_AT_RESTORE": str(int(sig)),
+               "ASAN_OPTIONS": (asan + ":" if asan else "") + "verify_asan_link_order=0"}
+        s = form(extra_env=env)
+        try:
+            if not s.started():
+                return
+            s.typed(b"ok")
+            s.write(CR)
+            expect_result(s, (ENTER + CHANGED, "ok".ljust(WIDTH)), name + " on the way out")
+            if s.modes() != s.modes_before:
+                fail("%s on the way out: the terminal was left in the program's modes" % name)
+            if last_mode(s.output, rb"7") != "h":
+                fail("%s on the way out: autowrap left off" % name)
+            if last_mode(s.output, rb"1") != "l":
+                fail("%s on the way out: keypad transmit left on" % name)
+        finally:
+            s.close()
+
+
+# --- A terminal that is not the program's controlling terminal ---
+
+def not_controlling():
+    """On a terminal that is not its controlling terminal (started with setsid), the program gets
+    none of the keyboard's signals and cannot tell whether it is in the foreground: it refuses the
+    terminal at the start, saying why, with nothing drawn and no mode changed."""
+    for what, owned in (("the terminal of no session", False),
+                        ("another session's controlling terminal", True)):
+        pair = os.openpty()
+        holder = None
+        if owned:
+            # What a shell is to the terminal of a tmux pane.
+            holder = subprocess.Popen([sys.executable, "-c", "import time; time.sleep(60)"],
+                                      stdin=pair[1], start_new_session=True,
+                                      preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
+        s = form(controlling=False, pty=pair)
+        try:
+            status = s.wait_exit(RESULT_TIMEOUT_S)
+            if status != 1:
+                fail("%s: want exit status 1, got %s" % (what, status))
+            if b"controlling terminal" not in s.output:
+                fail("%s: no message that names the controlling terminal: %r" % (
+                    what, bytes(s.output[:300])))
+            if ESC in s.output:
+                fail("%s: escape sequences written" % what)
+            if s.modes() != s.modes_before:
+                fail("%s: the terminal's modes changed" % what)
+            print("%s: %s" % (what, bytes(s.output).decode(errors="replace").strip()))
+        finally:
+            s.close()
+            if holder:
+                holder.kill()
+                holder.wait()
+
+
+# --- A child the host forks without exec ---
+
+def children_of(pid):
+    try:
+        with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
+            return [int(p) for p in f.read().split()]
+    except FileNotFoundError:
+        return []
+
+
+def forked_child():
+    """A helper process forked by the host while its form runs, which does not exec, never
+    touches the terminal as it ends (by a signal, a crash, std::terminate, or a return through
+    the library's way out) or stops and continues: the parent's form runs on in its modes, and
+    not one of the terminal's bytes is written meanwhile."""
+    cases = [
+        # what                                   signals sent              command byte
+        ("ended by SIGTERM",                     [signal.SIGTERM],         None),
+        ("ended by SIGINT",                      [signal.SIGINT],          None),
+        ("ended by SIGHUP",                      [signal.SIGHUP],          None),
+        ("ended by SIGUSR1",                     [signal.SIGUSR1],         None),
+        ("ended by a real-time signal",          [signal.SIGRTMIN + 1],    None),
+        ("ended by SIGSEGV sent to it",          [signal.SIGSEGV],         None),
+        ("crashed",                              [],                       b"s"),
+        ("ended by std::terminate",              [],                       b"t"),
+        ("returned through the library",         [],                       b"r"),
+        ("stopped and continued, then ended",    [signal.SIGTSTP, signal.SIGCONT], b"q"),
+    ]
+    for what, signals, command in cases:
+        theirs, ours = os.pipe()
+        s = form("--fork-child", str(theirs), pass_fds=(theirs,), extra_env=hands_off())
+        os.close(theirs)
+        try:
+            if not s.started():
+                return
+            # The read has begun (the cursor shown in the field): the parent is waiting for a key.
+            if not s.wait_until(lambda out: last_mode(out, rb"25") == "h", RESULT_TIMEOUT_S):
+                fail("%s: the read never began" % what)
+                return
+            if not until(lambda: children_of(s.proc.pid)):
+                fail("%s: no child was forked" % what)
+                return
+            child = children_of(s.proc.pid)[0]
+            s.drain()
+            mark = len(s.output)
+            for sig in signals:
+                os.kill(child, sig)
+            if command:
+                os.write(ours, command)
+            # A zombie: the parent, busy with its form, does not reap it.
+            if not until(lambda: process_state(child) in ("Z", None)):
+                fail("%s: the child did not end" % what)
+                continue
+            s.drain()
+            # What the child's own runtime prints (std::terminate's message) is the host's; the
+            # terminal's bytes (CAN before a handler's, the escape sequences) are not.
+            if CAN in s.output[mark:] or ESC in s.output[mark:]:
+                fail("%s: terminal bytes written as the child went: %r" % (
+                    what, bytes(s.output[mark:])[:80]))
+            if not s.in_program_modes():
+                fail("%s: the parent's terminal was given back" % what)
+            s.typed(b"ok")
+            s.write(CR)
+            expect_result(s, (ENTER + CHANGED, "ok".ljust(WIDTH)), what + ", then ok and Enter")
+            if s.modes() != s.modes_before:
+                fail("%s: terminal modes not restored at the end" % what)
+        finally:
+            os.close(ours)
+            s.close()
+
+
+CASES = {f.__name__: f for f in (cut_sequence, frozen_terminal, fatal_signals, ignored_signals,
+                                  host_handlers, bell_storm, job_control, stop_while_leaving,
+                                  not_controlling, forked_child, eight_bit_controls, padding,
+                                  sco_function_keys)}
 
 if __name__ == "__main__":
-    if len(sys.argv) != 3 or sys.argv[1] not in CASES:
-        print("usage: %s {%s} FORM_PROGRAM" % (sys.argv[0], ",".join(CASES)), file=sys.stderr)
+    if len(sys.argv) < 3 or sys.argv[1] not in CASES:
+        print("usage: %s {%s} FORM_PROGRAM [LIBRARY]" % (sys.argv[0], ",".join(CASES)),
+              file=sys.stderr)
         sys.exit(2)
     FORM_PROGRAM = os.path.realpath(sys.argv[2])
+    EXTRA = sys.argv[3:]
     CASES[sys.argv[1]]()
     if failures:
         sys.exit(1)

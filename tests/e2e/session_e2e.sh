@@ -12,6 +12,11 @@
 #   small_terminal   in a 60 x 20 pane: a notice says 80 columns and 25 rows are needed, keys
 #                    typed meanwhile are discarded, and once the pane is 80 x 25 the form shows
 #                    and works.
+#   stop_bg_fg       in an interactive bash: Ctrl-Z, bg, fg. Continued in the background, the
+#                    program stops on the terminal; fg brings the form back whole before any key
+#                    is typed, and the next key lands in the field where it can be seen.
+#   own_session      started with setsid -w, so that the pane's terminal is not its controlling
+#                    terminal: it refuses to start, says why, and leaves the terminal as it was.
 #
 # Every wait is bounded and generous; the tmux server (on a socket of its own) is killed on the
 # way out. Exit status: 0 passed, 1 failed, 77 tmux is not installed (ctest: skipped).
@@ -167,10 +172,69 @@ small_terminal() {
   shows small "(Readkey was 16)" || fail "no result line after the resize"
 }
 
+# --- Ctrl-Z, bg, fg in an interactive shell ---
+# True once bash has said that the job runs in the background ("[1]+ 'PROGRAM' &") and is back
+# at its prompt.
+# shellcheck disable=SC2317  # called through until_ok
+running_in_background() { screen_of "$1" | grep -qE '^\[1\]\+ .* &$' && prompt_last "$1"; }
+# True once the form is painted whole again over the shell's lines, with "ab" in its first field.
+# shellcheck disable=SC2317  # called through until_ok
+form_back() {
+  ! shows "$1" 'PROMPT$ fg' && shows "$1" "Numeric Right Justified" && shows "$1" "${FIELD}ab"
+}
+stop_bg_fg() {
+  tm new-session -d -s jobs -x 80 -y 25 bash --norc --noprofile -i
+  press jobs "=PS1='PROMPT\$ '; stty -a >'$WORK/before'" Enter
+  until_ok 10 test -s "$WORK/before" || { fail "the shell did not start"; return; }
+  # The program alone on its command line: bash goes on to the rest of a list when its job stops.
+  press jobs "='$PROGRAM'" Enter
+  until_ok 10 shows jobs "Numeric Right Justified" || { fail "the form never appeared"; return; }
+  # The kernel throws away what the program has not read when Ctrl-Z comes: typing shows first.
+  press jobs =ab
+  until_ok 10 shows jobs "${FIELD}ab" || fail "typing not shown: $(screen_line jobs)"
+  press jobs C-z
+  until_ok 10 eval 'shows jobs Stopped && prompt_last jobs' ||
+    { fail "Ctrl-Z did not stop the program: $(screen_line jobs)"; return; }
+  press jobs =bg Enter
+  until_ok 10 running_in_background jobs ||
+    { fail "bg did not continue the program: $(screen_line jobs)"; return; }
+  press jobs =fg Enter
+  # No key typed yet: the form must come back by itself, whole, the shell's lines painted over.
+  until_ok 10 form_back jobs || fail "the form did not come back after fg: $(screen_line jobs)"
+  press jobs =c
+  until_ok 10 shows jobs "${FIELD}abc" || fail "the key after fg not shown: $(screen_line jobs)"
+  press jobs Enter Enter Enter Enter Enter
+  until_ok 10 eval 'shows jobs "(Readkey was 16)" && prompt_last jobs' ||
+    { fail "the program did not end: $(screen_line jobs)"; return; }
+  press jobs "=echo \$? >'$WORK/status'; stty -a >'$WORK/after'" Enter
+  until_ok 10 test -s "$WORK/status" || { fail "the shell did not take the next command"; return; }
+  [ "$(cat "$WORK/status")" = 0 ] || fail "exit status $(cat "$WORK/status"), want 0"
+  until_ok 10 test -s "$WORK/after" || { fail "the shell did not take the next command"; return; }
+  cmp -s "$WORK/before" "$WORK/after" ||
+    fail "the shell's terminal modes changed: $(diff "$WORK/before" "$WORK/after" | tr '\n' ' ')"
+}
+
+# --- A session of its own: the pane's terminal is not its controlling terminal ---
+own_session() {
+  # shellcheck disable=SC2016  # expanded by the pane's shell, from its arguments
+  tm new-session -d -s own -x 80 -y 25 sh -c \
+    'stty -a >"$2/before"; setsid -w "$1"; echo $? >"$2/status"; stty -a >"$2/after"; exec sleep 60' \
+    sh "$PROGRAM" "$WORK"
+  until_ok 10 test -s "$WORK/status" ||
+    { fail "the program did not end by itself: $(screen_line own)"; return; }
+  [ "$(cat "$WORK/status")" = 1 ] || fail "exit status $(cat "$WORK/status"), want 1"
+  shows own "not this process's controlling terminal" || fail "no message: $(screen_line own)"
+  shows own "Numeric Right Justified" && fail "the form was drawn"
+  until_ok 10 test -s "$WORK/after" || { fail "no modes recorded after the program"; return; }
+  cmp -s "$WORK/before" "$WORK/after" || fail "the terminal's modes changed"
+}
+
 case "$CASE" in
   orphaned_stop) orphaned_stop ;;
   background_kill) background_kill ;;
   small_terminal) small_terminal ;;
+  stop_bg_fg) stop_bg_fg ;;
+  own_session) own_session ;;
   *) echo "unknown case $CASE" >&2; exit 2 ;;
 esac
 [ "$failed" = 0 ] && echo "$CASE: all checks passed"

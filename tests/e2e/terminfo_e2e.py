@@ -51,8 +51,10 @@ class Run:
         self.master, self.slave = os.openpty()
         fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
         self.modes_before = termios.tcgetattr(self.slave)
+        # In a session of its own, whose controlling terminal the pseudo-terminal becomes.
         self.proc = subprocess.Popen([program], stdin=self.slave, stdout=self.slave,
-                                     stderr=subprocess.PIPE, env=env, start_new_session=True)
+                                     stderr=subprocess.PIPE, env=env, start_new_session=True,
+                                     preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
         self.seen = b""
 
     def read_until(self, what, timeout=DEADLINE_S):

@@ -13,14 +13,16 @@
 // terminal that cannot address its cursor (TERM=dumb, an entry without cup) is refused before
 // anything is written or any mode changed. While it runs:
 //   - the terminal is in a raw-ish mode, with Ctrl-C, Ctrl-Z and Ctrl-\ still raising their
-//     signals; every way out gives the terminal back, a fatal signal included: SIGINT, SIGTERM,
-//     SIGQUIT and SIGHUP then end the process by the same signal (a shell sees 130 for Ctrl-C),
-//     and a crash takes its course once the terminal is back;
+//     signals; every way out gives the terminal back, a fatal signal included: a signal whose
+//     default action ends the process (SIGINT, SIGTERM, SIGQUIT, SIGHUP and the rest) then ends
+//     it by the same signal (a shell sees 130 for Ctrl-C), and a fault takes its course once the
+//     terminal is back; a signal the host ignores, or has its own handler for, is left to it;
 //   - autowrap is off, and the screen is drawn at the terminal's top-left by the renderer, one
 //     write per update, at most one bell per update however many were rung;
 //   - a terminal that closes ends the process as a hangup does;
 //   - Ctrl-Z gives the terminal back and suspends; on resuming the mode is taken again and the
-//     whole screen repainted; a resize repaints the whole screen for the new size;
+//     whole screen repainted, before any key is handed out, however the program came from the
+//     stop to the continue; a resize repaints the whole screen for the new size;
 //   - a terminal smaller than 25 x 80 shows a notice instead, which asks for a larger one, and
 //     keys typed meanwhile are discarded.
 // There is no alternate screen: the last screen stays in the terminal when the program ends, and
@@ -43,8 +45,9 @@ namespace vellumix {
 // The backend of a real terminal: takes it over when constructed, gives it back when destroyed.
 class TerminalBackend : public Backend {
  public:
-  // Throws TerminalUnavailable when there is no terminal to take over, or one that cannot show a
-  // form; nothing has been written to it then.
+  // Throws TerminalUnavailable when there is no terminal to take over, one that cannot show a
+  // form, or one that is not the process's controlling terminal (job control and the keyboard's
+  // signals would not reach the program); nothing has been written to it then.
   TerminalBackend();
   ~TerminalBackend() override;
   TerminalBackend(const TerminalBackend&) = delete;
