@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <iterator>
 #include <string>
 
@@ -85,7 +84,6 @@ struct State {
   struct sigaction old_actions[kSignalSlots] {};
   bool installed[kSignalSlots]{};
   bool ignored[kSignalSlots]{};  // a fault signal the host had set to be ignored
-  std::terminate_handler old_terminate = nullptr;
   stack_t old_alt_stack{};
   bool own_alt_stack = false;
 };
@@ -287,12 +285,6 @@ extern "C" void OnWindowChange(int) {
   errno = saved_errno;
 }
 
-void OnTerminate() {
-  LeaveForGood();
-  if (g.old_terminate) g.old_terminate();
-  std::abort();
-}
-
 // --- Installing and removing the handlers (the program's side) ---
 
 void InstallAltStack() {
@@ -376,7 +368,6 @@ void InstallHandlers() {
     ours[sig].sa_mask = g.handler_mask;
     g.installed[sig] = ::sigaction(sig, &ours[sig], nullptr) == 0;
   });
-  g.old_terminate = std::set_terminate(OnTerminate);
 }
 
 bool IsOurs(const struct sigaction& a) {
@@ -395,8 +386,6 @@ void RemoveHandlers() {
       ::sigaction(sig, &g.old_actions[sig], nullptr);
     g.installed[sig] = false;
   }
-  std::set_terminate(g.old_terminate);
-  g.old_terminate = nullptr;
 }
 
 void Keep(std::string_view bytes, char* into, std::size_t& size) {

@@ -17,7 +17,7 @@
 #include "demo.hpp"
 #include "vellumix/cp437.hpp"
 #include "vellumix/form.hpp"
-#include "vellumix/render_options.hpp"
+#include "terminal_detect.hpp"
 #include "vellumix/screen.hpp"
 #include "vellumix/terminal_profile.hpp"
 #include "vellumix/virtual_console.hpp"
@@ -170,7 +170,7 @@ struct Rig {
   // backend does.
   std::string Update(Screen& screen, unsigned bells = 0) {
     std::string out;
-    renderer.Render(screen, bells, out);
+    renderer.Encode(screen, bells, out);
     term.Feed(out);
     screen.ClearDamage();
     return out;

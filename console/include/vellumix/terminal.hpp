@@ -13,8 +13,7 @@
 // terminal that cannot address its cursor (TERM=dumb, an entry without cup) is refused before
 // anything is written or any mode changed. While it runs:
 //   - the terminal is in a raw-ish mode, with Ctrl-C, Ctrl-Z and Ctrl-\ still raising their
-//     signals; every way out, a fatal signal included, gives the terminal back (console/src/tty.hpp
-//     says how);
+//     signals; every way out, a fatal signal included, gives the terminal back;
 //   - autowrap is off, and the screen is drawn at the terminal's top-left by the renderer, one
 //     write per update, at most one bell per update however many were rung;
 //   - a terminal that closes ends the process as a hangup does;
@@ -57,8 +56,8 @@ class TerminalBackend : public Backend {
   void Restore();
 
   void Present(Screen& screen) override;
-  std::string PollKey() override;
-  std::string WaitKey() override;
+  std::string PollKey(Screen& screen) override;
+  std::string WaitKey(Screen& screen) override;
   bool KeyWaiting() const override;
   bool Interactive() const override { return true; }
 
