@@ -263,14 +263,14 @@ winpath() { printf 'Z:%s' "${1//\//\\}"; }
 # The customer example's report after customer_keys, as it prints it (line ends aside).
 customer_report() {
   cat <<'EOF'
-Customer no.  [  4711]
-Name          [Dorvane & Daughters     ]
-Street        [12 Rue du Port          ]
-City          [SAINT-ÉTIENNE           ]
-Postcode      [42000   ]
-Telephone     [5550142       ]
-Contact       [Marsh               ]
-Credit limit  [   2500]
+Customer no.  [4711]
+Name          [Dorvane & Daughters]
+Street        [12 Rue du Port]
+City          [SAINT-ÉTIENNE]
+Postcode      [42000]
+Telephone     [5550142]
+Contact       [Marsh]
+Credit limit  [2500]
 Read ended by PgDn, changed (Readkey 263)
 EOF
 }
