@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "demo.hpp"
+#include "terminal_detect.hpp"
 #include "vellumix/cp437.hpp"
 #include "vellumix/form.hpp"
-#include "terminal_detect.hpp"
 #include "vellumix/screen.hpp"
 #include "vellumix/terminal_profile.hpp"
 #include "vellumix/virtual_console.hpp"
