@@ -1,11 +1,18 @@
 // The console's rules for a device, as every backend has them, seen through the virtual console:
 // one bell sounded per update, the size notice in place of the screen while the device is too
 // small, the keys taken meanwhile discarded, and the screen shown whole when it fits again.
+#include "device_console.hpp"
+
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <exception>
 #include <string>
 #include <vector>
 
+#include "device.hpp"
 #include "vellumix/console.hpp"
 #include "vellumix/keys.hpp"
 #include "vellumix/virtual_console.hpp"
@@ -103,6 +110,58 @@ TEST(SizeNotice, ALargerDeviceShowsTheScreen) {
   EXPECT_EQ(WaitKey(), "k");
   EXPECT_EQ(ShownRow(vc, 1).substr(0, 5), "Name:");
 }
+
+#if GTEST_HAS_DEATH_TEST && !defined(_WIN32)
+// A device that says when it is given back, under a backend that forwards to the rules.
+class GiveBackSays : public Device {
+ public:
+  DeviceSize Size() override { return {kScreenRows, kScreenCols}; }
+  void Present(const Screen&, bool, bool) override {}
+  Woke Wait(int) override { return Woke::kTimedOut; }
+  Woke Read(std::deque<std::string>&) override { return Woke::kInput; }
+  bool Interactive() const override { return false; }
+  void Give() override { std::fputs("device given back\n", stderr); }
+};
+
+class SaysBackend : public Backend {
+ public:
+  SaysBackend() : rules_(*this, device_) {}
+  void Present(Screen& s) override { rules_.Present(s); }
+  std::string PollKey(Screen& s) override { return rules_.PollKey(s); }
+  std::string WaitKey(Screen& s) override { return rules_.WaitKey(s); }
+
+ private:
+  GiveBackSays device_;
+  DeviceConsole rules_;
+};
+
+TEST(TerminateHook, GivesTheDeviceBackThenRunsTheHandlerItFound) {
+  EXPECT_EXIT(
+      {
+        std::set_terminate([] {
+          std::fputs("host's handler\n", stderr);
+          std::_Exit(3);
+        });
+        SaysBackend backend;
+        std::terminate();
+      },
+      testing::ExitedWithCode(3), "device given back\nhost's handler");
+}
+
+TEST(TerminateHook, IsTheHostsAgainOnceTheDeviceIsGivenBack) {
+  EXPECT_EXIT(
+      {
+        std::set_terminate([] {
+          std::fputs("host's handler\n", stderr);
+          std::_Exit(3);
+        });
+        { SaysBackend backend; }
+        std::fputs("after\n", stderr);
+        std::terminate();
+      },
+      testing::ExitedWithCode(3), "device given back\nafter\nhost's handler");
+}
+#endif
 
 }  // namespace
 }  // namespace vellumix
