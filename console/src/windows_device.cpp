@@ -58,65 +58,6 @@ DeviceSize WindowsDevice::Size() {
   return {w.rows, w.cols};
 }
 
-void WindowsDevice::Draw(const Screen& screen, const Window& w) {
-  wincon::ConsoleState& c = wincon::State();
-  std::uint32_t dirty = screen.DirtyRows();
-  if (repaint_) {
-    // Everything the window shows is the program's now: blank it in the console's colours, so
-    // that nothing is left beside or below a screen smaller than the window.
-    const DWORD length = static_cast<DWORD>(w.buffer_cols) * static_cast<DWORD>(w.rows);
-    const COORD from{0, w.origin.Y};
-    DWORD n = 0;
-    FillConsoleOutputCharacterW(c.out, L' ', length, from, &n);
-    FillConsoleOutputAttribute(c.out, c.saved_attributes, length, from, &n);
-    dirty = (1u << kScreenRows) - 1;
-    cursor_known_ = false;
-  }
-  const int rows = std::min(w.rows, kScreenRows);
-  const int cols = std::min(w.cols, kScreenCols);
-  int first = 0;
-  while (first < rows && !(dirty & (1u << first))) ++first;
-  int last = rows - 1;
-  while (last >= first && !(dirty & (1u << last))) --last;
-  if (first <= last) {
-    // One call for every row from the first changed one to the last.
-    const int height = last - first + 1;
-    cells_.resize(static_cast<std::size_t>(height * cols));
-    for (int r = 0; r < height; ++r) {
-      for (int col = 0; col < cols; ++col) {
-        const Cell& cell = screen.At(first + r + 1, col + 1);
-        CHAR_INFO& out = cells_[static_cast<std::size_t>(r * cols + col)];
-        out.Char.UnicodeChar = static_cast<WCHAR>(Cp437ToUnicode(cell.ch));
-        out.Attributes = cell.attr;
-      }
-    }
-    SMALL_RECT region{c.origin.X, static_cast<SHORT>(c.origin.Y + first),
-                      static_cast<SHORT>(c.origin.X + cols - 1),
-                      static_cast<SHORT>(c.origin.Y + last)};
-    WriteConsoleOutputW(c.out, cells_.data(),
-                        COORD{static_cast<SHORT>(cols), static_cast<SHORT>(height)}, COORD{0, 0},
-                        &region);
-  }
-
-  const bool visible = screen.CursorVisible();
-  if (!cursor_known_ || visible != cursor_visible_) {
-    CONSOLE_CURSOR_INFO info = c.saved_cursor;
-    info.bVisible = visible ? TRUE : FALSE;
-    SetConsoleCursorInfo(c.out, &info);
-    cursor_visible_ = visible;
-  }
-  const int row = std::min(screen.CursorRow(), rows) - 1;
-  const int col = std::min(screen.CursorColumn(), cols) - 1;
-  if (!cursor_known_ || row != cursor_row_ || col != cursor_col_) {
-    SetConsoleCursorPosition(
-        c.out, COORD{static_cast<SHORT>(c.origin.X + col), static_cast<SHORT>(c.origin.Y + row)});
-    cursor_row_ = row;
-    cursor_col_ = col;
-  }
-  cursor_known_ = true;
-  repaint_ = false;
-}
-
 void WindowsDevice::Present(const Screen& screen, bool bell, bool whole) {
   if (given_) return;
   if (whole) repaint_ = true;
@@ -124,17 +65,70 @@ void WindowsDevice::Present(const Screen& screen, bool bell, bool whole) {
     const wincon::Lock lock;
     wincon::ConsoleState& c = wincon::State();
     Window w;
-    if (QueryWindow(c.out, w)) {
-      if (!(w == window_)) {
-        // A new size (or a window moved by the console on resizing): the screen goes to the
-        // window's top-left again, drawn whole.
-        window_ = w;
-        c.origin = w.origin;
-        c.rows_drawn = static_cast<SHORT>(std::clamp(w.rows, 1, kScreenRows));
-        repaint_ = true;
-      }
-      Draw(screen, w);
+    if (!QueryWindow(c.out, w)) return;
+    if (!(w == window_)) {
+      // A new size (or a window moved by the console on resizing): the screen goes to the
+      // window's top-left again, drawn whole.
+      window_ = w;
+      c.origin = w.origin;
+      c.rows_drawn = static_cast<SHORT>(std::clamp(w.rows, 1, kScreenRows));
+      repaint_ = true;
     }
+    std::uint32_t dirty = screen.DirtyRows();
+    if (repaint_) {
+      // Everything the window shows is the program's now: blank it in the console's colours, so
+      // that nothing is left beside or below a screen smaller than the window.
+      const DWORD length = static_cast<DWORD>(w.buffer_cols) * static_cast<DWORD>(w.rows);
+      const COORD from{0, w.origin.Y};
+      DWORD n = 0;
+      FillConsoleOutputCharacterW(c.out, L' ', length, from, &n);
+      FillConsoleOutputAttribute(c.out, c.saved_attributes, length, from, &n);
+      dirty = (1u << kScreenRows) - 1;
+      cursor_known_ = false;
+    }
+    const int rows = std::min(w.rows, kScreenRows);
+    const int cols = std::min(w.cols, kScreenCols);
+    int first = 0;
+    while (first < rows && !(dirty & (1u << first))) ++first;
+    int last = rows - 1;
+    while (last >= first && !(dirty & (1u << last))) --last;
+    if (first <= last) {
+      // One call for every row from the first changed one to the last.
+      const int height = last - first + 1;
+      cells_.resize(static_cast<std::size_t>(height * cols));
+      for (int r = 0; r < height; ++r) {
+        for (int col = 0; col < cols; ++col) {
+          const Cell& cell = screen.At(first + r + 1, col + 1);
+          CHAR_INFO& out = cells_[static_cast<std::size_t>(r * cols + col)];
+          out.Char.UnicodeChar = static_cast<WCHAR>(Cp437ToUnicode(cell.ch));
+          out.Attributes = cell.attr;
+        }
+      }
+      SMALL_RECT region{c.origin.X, static_cast<SHORT>(c.origin.Y + first),
+                        static_cast<SHORT>(c.origin.X + cols - 1),
+                        static_cast<SHORT>(c.origin.Y + last)};
+      WriteConsoleOutputW(c.out, cells_.data(),
+                          COORD{static_cast<SHORT>(cols), static_cast<SHORT>(height)}, COORD{0, 0},
+                          &region);
+    }
+
+    const bool visible = screen.CursorVisible();
+    if (!cursor_known_ || visible != cursor_visible_) {
+      CONSOLE_CURSOR_INFO info = c.saved_cursor;
+      info.bVisible = visible ? TRUE : FALSE;
+      SetConsoleCursorInfo(c.out, &info);
+      cursor_visible_ = visible;
+    }
+    const int row = std::min(screen.CursorRow(), rows) - 1;
+    const int col = std::min(screen.CursorColumn(), cols) - 1;
+    if (!cursor_known_ || row != cursor_row_ || col != cursor_col_) {
+      SetConsoleCursorPosition(
+          c.out, COORD{static_cast<SHORT>(c.origin.X + col), static_cast<SHORT>(c.origin.Y + row)});
+      cursor_row_ = row;
+      cursor_col_ = col;
+    }
+    cursor_known_ = true;
+    repaint_ = false;
   }
   if (bell) ::Beep(kBellFrequencyHz, kBellDurationMs);  // the system's, not the console procedure
 }

@@ -51,8 +51,6 @@ class WindowsDevice : public Device {
     }
   };
   static bool QueryWindow(HANDLE out, Window& window);
-  // Draws `screen` in `w`, with the lock held.
-  void Draw(const Screen& screen, const Window& w);
 
   std::vector<INPUT_RECORD> records_;
   std::vector<CHAR_INFO> cells_;
