@@ -31,7 +31,8 @@ enum class Woke {
 class Device {
  public:
   virtual ~Device() = default;
-  // The size the device shows, as it was when last waited on. Cheap: called on every update.
+  // The rows and columns the device shows (on a device that reports its resizes, as of the last
+  // report). Called on every update and every key: it must be cheap.
   virtual DeviceSize Size() = 0;
   // Shows `screen`'s changed rows (Screen::DirtyRows) and its cursor, and one bell when `bell`;
   // `whole` shows every cell again, as after a resize or a resume, whatever the device believes
