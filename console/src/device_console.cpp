@@ -36,7 +36,9 @@ bool DeviceConsole::TooSmallForScreen(DeviceSize size) {
 
 void DeviceConsole::Show(Screen& screen, bool whole) {
   // At most one bell per update: a paste into a full field asks for one per character.
-  const bool bell = screen.TakeBells() > 0;
+  const unsigned rung = screen.TakeBells();
+  bells_rung_ += rung;
+  const bool bell = rung > 0;
   if (restored_) {
     screen.ClearDamage();
     return;

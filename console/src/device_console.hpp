@@ -48,6 +48,8 @@ class DeviceConsole {
   std::string WaitKey(Screen& screen);
   bool KeyWaiting() const { return !keys_.empty(); }
   bool Interactive() const { return device_.Interactive(); }
+  // Bells rung in the updates shown so far, before the one-per-update rule.
+  unsigned BellsRung() const { return bells_rung_; }
   // Presents the screen's last changes, then gives the device back. Idempotent.
   void Restore();
 
@@ -67,6 +69,7 @@ class DeviceConsole {
   std::deque<std::string> keys_;  // decoded and not yet handed out
   std::optional<Screen> notice_;  // the size notice, for notice_size_
   DeviceSize notice_size_;
+  unsigned bells_rung_ = 0;
   bool notice_shown_ = false;
   bool hooked_ = false;  // this console's device is the one std::terminate gives back
   bool restored_ = false;

@@ -124,30 +124,19 @@ int VirtualConsole::BackAt(int row, int col) const {
   return AttrBack(screen().At(row, col).attr);
 }
 
-// Every bell rung is counted as the rules take it from the screen: in an update, or in the whole
-// repaint of a resize while a key is awaited.
+unsigned VirtualConsole::Bells() const {
+  return impl_->rules.BellsRung() + screen().PendingBells();
+}
+
 void VirtualConsole::Present(Screen& s) {
-  bells_ += s.PendingBells();
   impl_->rules.Present(s);
 }
 
 std::string VirtualConsole::PollKey(Screen& s) {
-  const unsigned rung = s.PendingBells();
-  std::string k = impl_->rules.PollKey(s);
-  if (s.PendingBells() == 0) bells_ += rung;
-  return k;
+  return impl_->rules.PollKey(s);
 }
 
 std::string VirtualConsole::WaitKey(Screen& s) {
-  const unsigned rung = s.PendingBells();
-  struct Count {
-    ~Count() {
-      if (s.PendingBells() == 0) bells += rung;
-    }
-    Screen& s;
-    unsigned& bells;
-    unsigned rung;
-  } count{s, bells_, rung};
   return impl_->rules.WaitKey(s);
 }
 

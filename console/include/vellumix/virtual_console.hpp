@@ -75,7 +75,7 @@ class VirtualConsole : public Backend {
   int CursorColumn() const { return screen().CursorColumn(); }
   bool CursorVisible() const { return screen().CursorVisible(); }
   // Bells rung since the console was attached.
-  unsigned Bells() const { return bells_ + screen().PendingBells(); }
+  unsigned Bells() const;
   // Bells sounded: at most one per update, however many were rung in it.
   unsigned BellsSounded() const;
   // Number of times the screen was presented (each key awaited presents it once).
@@ -101,7 +101,6 @@ class VirtualConsole : public Backend {
   // The script's device under the console's rules (virtual_console.cpp).
   struct Impl;
   std::unique_ptr<Impl> impl_;
-  unsigned bells_ = 0;  // rung and presented
   bool interactive_ = false;
 };
 
