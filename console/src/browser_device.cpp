@@ -95,12 +95,12 @@ Woke BrowserDevice::Wait(int timeout_ms) {
   return Woke::kInput;
 }
 
-Woke BrowserDevice::Read(std::deque<std::string>& keys) {
+void BrowserDevice::Read(std::deque<std::string>& keys) {
   char code[kNameBytes];
   char key[kNameBytes];
   for (;;) {
     const int mods = vellumix_device_read(code, kNameBytes, key, kNameBytes);
-    if (mods < 0) return Woke::kInput;
+    if (mods < 0) return;
     std::string k = DecodeBrowserKey({code, key, static_cast<unsigned>(mods)});
     if (!k.empty()) keys.push_back(std::move(k));
   }

@@ -26,7 +26,7 @@ class BrowserDevice : public Device {
   // Waits for a key event, however long (any timeout but 0, which does not wait): the page holds
   // no key for a deadline.
   Woke Wait(int timeout_ms) override;
-  Woke Read(std::deque<std::string>& keys) override;
+  void Read(std::deque<std::string>& keys) override;
   bool Interactive() const override { return true; }
   void Give() override;
 

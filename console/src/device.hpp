@@ -41,9 +41,13 @@ class Device {
   // Waits at most `timeout_ms` (-1: no limit; 0: not at all) for input, a resize or a resume.
   virtual Woke Wait(int timeout_ms) = 0;
   // Takes what the last wait found and appends the keys it makes to `keys`; completes a key held
-  // for the rest of a sequence once its deadline has passed. Never waits. kInput, or kResized or
-  // kResumed when one came in while reading: that is shown before the keys are handed out.
-  virtual Woke Read(std::deque<std::string>& keys) = 0;
+  // for the rest of a sequence once its deadline has passed. Never waits.
+  virtual void Read(std::deque<std::string>& keys) = 0;
+  // A resize or a resume that came in since the last wait (while reading, or while queued keys
+  // were handed out), taken now; kTimedOut when there is none. Never waits, and makes no system
+  // call when there is none: it is asked before every key is handed out, so that the key acts on
+  // a screen its typist can see.
+  virtual Woke Reported() { return Woke::kTimedOut; }
   // Milliseconds until a held key's deadline (0 when it has passed): the longest the next wait
   // may last. -1 when nothing is held.
   virtual int KeyDeadlineMs() { return -1; }

@@ -68,8 +68,15 @@ void DeviceConsole::Present(Screen& screen) {
 }
 
 void DeviceConsole::Step(Screen& screen, int timeout_ms) {
-  Woke woke = device_.Wait(timeout_ms);
-  if (woke == Woke::kInput || woke == Woke::kTimedOut) woke = device_.Read(keys_);
+  const Woke woke = device_.Wait(timeout_ms);
+  if (woke == Woke::kInput || woke == Woke::kTimedOut)
+    device_.Read(keys_);
+  else
+    Show(screen, /*whole=*/true);
+}
+
+void DeviceConsole::ShowReported(Screen& screen) {
+  const Woke woke = device_.Reported();
   if (woke == Woke::kResized || woke == Woke::kResumed) Show(screen, /*whole=*/true);
 }
 
@@ -82,6 +89,7 @@ std::string DeviceConsole::Pop() {
 std::string DeviceConsole::PollKey(Screen& screen) {
   if (restored_) return std::string();
   if (keys_.empty()) Step(screen, 0);
+  ShowReported(screen);
   // Keys typed while the notice shows are discarded: they would land in fields nobody sees.
   if (TooSmall()) keys_.clear();
   return keys_.empty() ? std::string() : Pop();
@@ -90,6 +98,7 @@ std::string DeviceConsole::PollKey(Screen& screen) {
 std::string DeviceConsole::WaitKey(Screen& screen) {
   if (restored_) throw NoKeyboard();
   for (;;) {
+    ShowReported(screen);
     if (TooSmall())
       keys_.clear();
     else if (!keys_.empty())

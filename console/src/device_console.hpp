@@ -61,6 +61,8 @@ class DeviceConsole {
   // One wait of at most `timeout_ms` and what it brought: the keys read, or everything shown
   // again for a resize or a resume.
   void Step(Screen& screen, int timeout_ms);
+  // Everything shown again if the device has reported a resize or a resume since its last wait.
+  void ShowReported(Screen& screen);
   std::string Pop();
 
   Backend& owner_;

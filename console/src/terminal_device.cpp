@@ -177,13 +177,17 @@ Woke TerminalDevice::Wait(int timeout_ms) {
   return ready.input ? Woke::kInput : Woke::kTimedOut;
 }
 
-Woke TerminalDevice::Read(std::deque<std::string>& keys) {
+void TerminalDevice::Read(std::deque<std::string>& keys) {
   reader_.Read(input_, input_ready_, keys);
   input_ready_ = false;
+}
+
+Woke TerminalDevice::Reported() {
   // A continue or a resize reported while reading (a background job stopped at its read and
-  // continued by `fg`) is shown before the keys are handed out. Its wake-up byte is left in the
-  // pipe: the next wait empties it and finds nothing more.
-  return tty::Reported() ? TakeReports() : Woke::kInput;
+  // continued by `fg`) or while queued keys were handed out: the handlers' flags, read without a
+  // system call. The wake-up byte is left in the pipe: the next wait empties it and finds nothing
+  // more.
+  return tty::Reported() ? TakeReports() : Woke::kTimedOut;
 }
 
 int TerminalDevice::KeyDeadlineMs() {

@@ -32,7 +32,8 @@ class TerminalDevice : public Device {
   DeviceSize Size() override { return {options_.term_rows, options_.term_cols}; }
   void Present(const Screen& screen, bool bell, bool whole) override;
   Woke Wait(int timeout_ms) override;
-  Woke Read(std::deque<std::string>& keys) override;
+  void Read(std::deque<std::string>& keys) override;
+  Woke Reported() override;
   int KeyDeadlineMs() override;
   bool Interactive() const override { return true; }
   void Give() override;

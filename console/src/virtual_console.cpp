@@ -43,13 +43,12 @@ struct VirtualConsole::Impl final : Device {
 
   // One key per read, so that the console presents the screen before each key as it does for
   // keys typed one at a time.
-  Woke Read(std::deque<std::string>& out) override {
+  void Read(std::deque<std::string>& out) override {
     if (key_ready && !keys.empty()) {
       out.push_back(std::move(keys.front()));
       keys.pop_front();
     }
     key_ready = false;
-    return Woke::kInput;
   }
 
   bool Interactive() const override { return false; }

@@ -153,11 +153,11 @@ Woke WindowsDevice::Wait(int timeout_ms) {
   return Woke::kInput;
 }
 
-Woke WindowsDevice::Read(std::deque<std::string>& keys) {
+void WindowsDevice::Read(std::deque<std::string>& keys) {
   const HANDLE in = wincon::State().in;
   DWORD waiting = 0;
   if (!GetNumberOfConsoleInputEvents(in, &waiting)) InputFailed();
-  if (waiting == 0) return Woke::kInput;
+  if (waiting == 0) return;
   records_.resize(kRecordsPerRead);
   DWORD got = 0;
   if (!PeekConsoleInputW(in, records_.data(), std::min(waiting, kRecordsPerRead), &got))
@@ -165,7 +165,7 @@ Woke WindowsDevice::Read(std::deque<std::string>& keys) {
   // Up to the next resize, which the next wait takes.
   DWORD take = 0;
   while (take < got && records_[take].EventType != WINDOW_BUFFER_SIZE_EVENT) ++take;
-  if (take == 0) return Woke::kInput;
+  if (take == 0) return;
   if (!ReadConsoleInputW(in, records_.data(), take, &got)) InputFailed();
   for (DWORD i = 0; i < got; ++i) {
     const INPUT_RECORD& r = records_[i];
@@ -179,7 +179,6 @@ Woke WindowsDevice::Read(std::deque<std::string>& keys) {
     const int repeat = std::clamp(static_cast<int>(k.wRepeatCount), 1, kMaxRepeat);
     for (int n = 0; n < repeat; ++n) keys.push_back(key);
   }
-  return Woke::kInput;
 }
 
 }  // namespace vellumix

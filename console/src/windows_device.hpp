@@ -34,7 +34,7 @@ class WindowsDevice : public Device {
   DeviceSize Size() override;
   void Present(const Screen& screen, bool bell, bool whole) override;
   Woke Wait(int timeout_ms) override;
-  Woke Read(std::deque<std::string>& keys) override;
+  void Read(std::deque<std::string>& keys) override;
   bool Interactive() const override { return true; }
   void Give() override;
 

@@ -10,6 +10,7 @@
 #include <deque>
 #include <exception>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "device.hpp"
@@ -111,6 +112,52 @@ TEST(SizeNotice, ALargerDeviceShowsTheScreen) {
   EXPECT_EQ(ShownRow(vc, 1).substr(0, 5), "Name:");
 }
 
+// A device whose one read brings a paste of three keys, and that reports what the test says.
+class PasteDevice : public Device {
+ public:
+  DeviceSize Size() override { return {kScreenRows, kScreenCols}; }
+  void Present(const Screen&, bool, bool whole) override {
+    if (whole) ++shown_whole;
+  }
+  Woke Wait(int) override { return Woke::kInput; }
+  void Read(std::deque<std::string>& keys) override {
+    for (const char* k : {"a", "b", "c"}) keys.emplace_back(k);
+  }
+  Woke Reported() override { return std::exchange(report, Woke::kTimedOut); }
+  bool Interactive() const override { return false; }
+  void Give() override {}
+
+  Woke report = Woke::kTimedOut;
+  int shown_whole = 0;
+};
+
+class PasteBackend : public Backend {
+ public:
+  PasteBackend() : rules_(*this, device) {}
+  void Present(Screen& s) override { rules_.Present(s); }
+  std::string PollKey(Screen& s) override { return rules_.PollKey(s); }
+  std::string WaitKey(Screen& s) override { return rules_.WaitKey(s); }
+  bool KeyWaiting() const override { return rules_.KeyWaiting(); }
+
+  PasteDevice device;
+
+ private:
+  DeviceConsole rules_;
+};
+
+TEST(Reports, AResizeOrResumeInTheMiddleOfAPasteIsShownBeforeTheNextKey) {
+  for (const Woke report : {Woke::kResized, Woke::kResumed}) {
+    PasteBackend backend;
+    EXPECT_EQ(WaitKey(), "a");
+    const int before = backend.device.shown_whole;
+    backend.device.report = report;
+    EXPECT_EQ(WaitKey(), "b") << "the queued keys go on";
+    EXPECT_EQ(backend.device.shown_whole, before + 1) << "shown whole before the key";
+    EXPECT_EQ(PollKey(), "c");
+    EXPECT_EQ(backend.device.shown_whole, before + 1) << "once";
+  }
+}
+
 #if GTEST_HAS_DEATH_TEST && !defined(_WIN32)
 // A device that says when it is given back, under a backend that forwards to the rules.
 class GiveBackSays : public Device {
@@ -118,7 +165,7 @@ class GiveBackSays : public Device {
   DeviceSize Size() override { return {kScreenRows, kScreenCols}; }
   void Present(const Screen&, bool, bool) override {}
   Woke Wait(int) override { return Woke::kTimedOut; }
-  Woke Read(std::deque<std::string>&) override { return Woke::kInput; }
+  void Read(std::deque<std::string>&) override {}
   bool Interactive() const override { return false; }
   void Give() override { std::fputs("device given back\n", stderr); }
 };

@@ -98,10 +98,9 @@ class ReaderDevice : public Device {
     if (ready.wake) return Woke::kResumed;
     return ready.input ? Woke::kInput : Woke::kTimedOut;
   }
-  Woke Read(std::deque<std::string>& keys) override {
+  void Read(std::deque<std::string>& keys) override {
     reader_.Read(input_, ready_, keys);
     ready_ = false;
-    return Woke::kInput;
   }
   int KeyDeadlineMs() override { return reader_.DeadlineMs(input_); }
   bool Interactive() const override { return false; }
