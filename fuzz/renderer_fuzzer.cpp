@@ -371,13 +371,13 @@ class Session {
     for (unsigned b = 0; b < bells; ++b) screen_.Beep();
     const unsigned asked = screen_.TakeBells();
     std::string out;
-    renderer_.Render(screen_, asked, out);
+    renderer_.Encode(screen_, asked, out);
     screen_.ClearDamage();
     if (term_.Run(out, options_.utf8) != asked)
       Fail("exactly the bells asked for", std::to_string(asked) + " asked in " + Escaped(out));
     CheckTerminal();
     std::string again;
-    renderer_.Render(screen_, 0, again);
+    renderer_.Encode(screen_, 0, again);
     if (!again.empty()) Fail("nothing changed, nothing sent", Escaped(again));
   }
 

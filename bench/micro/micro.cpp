@@ -144,7 +144,7 @@ void BM_RenderOneKey(benchmark::State& state) {
   DeclareField(fs, kRow, kCol, kPrompt, std::string(kFieldWidth, ' '), kAnyPicture);
   Renderer renderer;
   std::string out;
-  renderer.Render(ActiveScreen(), 0, out);
+  renderer.Encode(ActiveScreen(), 0, out);
   ActiveScreen().ClearDamage();
   const int start = kCol + static_cast<int>(kPrompt.size()) + 1;
   int i = 0;
@@ -153,7 +153,7 @@ void BM_RenderOneKey(benchmark::State& state) {
     Locate(kRow, col, 1);
     WriteGlyphs(std::string(1, static_cast<char>('a' + i % 26)));
     out.clear();
-    renderer.Render(ActiveScreen(), 0, out);
+    renderer.Encode(ActiveScreen(), 0, out);
     ActiveScreen().ClearDamage();
     benchmark::DoNotOptimize(out);
     ++i;
@@ -175,7 +175,7 @@ void BM_RenderFull(benchmark::State& state) {
   for (auto _ : state) {
     renderer.Invalidate();
     out.clear();
-    renderer.Render(ActiveScreen(), 0, out);
+    renderer.Encode(ActiveScreen(), 0, out);
     benchmark::DoNotOptimize(out);
   }
   state.counters["bytes"] = static_cast<double>(out.size());

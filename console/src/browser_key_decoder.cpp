@@ -7,7 +7,6 @@
 
 #include "pc_keys.hpp"
 #include "utf8.hpp"
-#include "vellumix/cp437.hpp"
 #include "vellumix/keys.hpp"
 
 namespace vellumix {
@@ -100,10 +99,7 @@ bool IsAltable(char c) {
 // characters code page 437 lacks.
 std::string CharacterKey(char32_t c) {
   if (c < kSpaceChar || c == kDelChar) return std::string();
-  const int code = UnicodeToCp437(c);
-  if (code < static_cast<int>(kSpaceChar) || code == static_cast<int>(kDelChar))
-    return std::string();
-  return KeyOf(static_cast<std::uint8_t>(code));
+  return pc::CharacterKey(c);
 }
 
 // Alt with a character key: the letter or digit typed, else the one of the key's place.

@@ -1,5 +1,7 @@
 #include "vellumix/console.hpp"
 
+#include "console_attach.hpp"
+
 namespace vellumix {
 namespace {
 
@@ -29,16 +31,21 @@ void CheckChannel() {
 
 }  // namespace
 
-void Attach(Backend& backend) {
+Screen& Attach(Backend& backend) {
   Console& c = TheConsole();
   c.screen = Screen();
   c.backend = &backend;
   c.closed_by_host = false;
+  return c.screen;
 }
 
 void Detach(Backend& backend) {
   Console& c = TheConsole();
   if (c.backend == &backend) c.backend = nullptr;
+}
+
+bool Attached(const Backend& backend) {
+  return TheConsole().backend == &backend;
 }
 
 Screen& ActiveScreen() {
@@ -99,14 +106,14 @@ std::string PollKey() {
   Console& c = TheConsole();
   if (!c.backend) return {};
   c.backend->Present(c.screen);
-  return c.backend->PollKey();
+  return c.backend->PollKey(c.screen);
 }
 
 std::string WaitKey() {
   Console& c = TheConsole();
   if (!c.backend) throw NoKeyboard();
   if (!c.backend->KeyWaiting()) c.backend->Present(c.screen);
-  return c.backend->WaitKey();
+  return c.backend->WaitKey(c.screen);
 }
 
 int ReportError(const ConsoleError& error) {
@@ -132,9 +139,9 @@ int ReportError(const ConsoleError& error) {
   if (c.backend && c.backend->Interactive()) {
     s.WriteText("Hit any key to return to system", /*line_end=*/false);
     c.backend->Present(s);
-    while (!c.backend->PollKey().empty()) {
+    while (!c.backend->PollKey(s).empty()) {
     }
-    c.backend->WaitKey();
+    c.backend->WaitKey(s);
   }
   if (!was_open) s.CloseChannel();
   Flush();

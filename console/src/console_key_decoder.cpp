@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "pc_keys.hpp"
-#include "vellumix/cp437.hpp"
 #include "vellumix/keys.hpp"
 
 namespace vellumix {
@@ -96,10 +95,7 @@ std::string CharacterKey(char16_t c) {
   if (c == kNulChar || c == kDelChar) return std::string();
   if (c == kLfChar) return KeyOf(key::kEnter);
   if (c < kSpaceChar) return KeyOf(static_cast<std::uint8_t>(c));
-  const int code = UnicodeToCp437(c);
-  if (code < static_cast<int>(kSpaceChar) || code == static_cast<int>(kDelChar))
-    return std::string();
-  return KeyOf(static_cast<std::uint8_t>(code));
+  return pc::CharacterKey(c);
 }
 
 // Alt with a character key: the letter or digit it types, or, when the console gives no

@@ -26,7 +26,6 @@
 #include "kitty_keys.hpp"
 #include "pc_keys.hpp"
 #include "utf8.hpp"
-#include "vellumix/cp437.hpp"
 #include "vellumix/keys.hpp"
 
 namespace vellumix {
@@ -214,15 +213,6 @@ constexpr ControlKey kControlKeys[] = {
     {kDel, key::kBackspace},  // Backspace: DEL, as most terminals send it
     {kBs, key::kBackspace},   // Backspace: BS (Ctrl-H, and some terminals)
 };
-
-// The key string of a typed character, by Unicode code point; empty when code page 437 has no
-// such character. Glyphs of the control codes (1 to 31 and 127) are dropped too: as keys they
-// would be Enter, Esc, Backspace... rather than the character typed.
-std::string CharKey(char32_t cp) {
-  const int code = UnicodeToCp437(cp);
-  if (code < kSpace || code == kDel) return std::string();
-  return KeyOf(static_cast<std::uint8_t>(code));
-}
 
 // The key string of an ordinary byte below 0x80; empty for NUL, which as a one-byte key would
 // read as the start of an extended key.
@@ -445,7 +435,7 @@ Match MatchUtf8(std::string_view s) {
   const utf8::Decoded d = utf8::DecodeOne(s);
   switch (d.step) {
     case utf8::Step::kChar:
-      return Done(d.length, CharKey(d.cp));
+      return Done(d.length, pc::CharacterKey(d.cp));
     case utf8::Step::kCutShort:
       return NeedMore();
     case utf8::Step::kIllFormed:
@@ -462,7 +452,7 @@ Match MatchAt(std::string_view s, KeyDecoder::Charset charset) {
   if (b < 0x80) return Done(1, AsciiKey(b));
   if (const std::size_t c1 = C1Length(s, charset)) return MatchC1(s, c1, charset);
   if (charset == KeyDecoder::Charset::kUtf8) return MatchUtf8(s);
-  return Done(1, b >= kFirstLatin1Char ? CharKey(b) : std::string());
+  return Done(1, b >= kFirstLatin1Char ? pc::CharacterKey(b) : std::string());
 }
 
 // The key of bytes held when no more came in time: a lone Esc; Alt with the letter of ESC O, ESC P
@@ -530,7 +520,7 @@ std::string ProtocolKey(const kitty::Key& k) {
       return PcKey(k.extended, k.mods);
     case kitty::Key::Kind::kCode: {
       const std::string key =
-          k.code < 0x80 ? AsciiKey(static_cast<std::uint8_t>(k.code)) : CharKey(k.code);
+          k.code < 0x80 ? AsciiKey(static_cast<std::uint8_t>(k.code)) : pc::CharacterKey(k.code);
       return k.alt ? AltKey(key) : key;
     }
     case kitty::Key::Kind::kNone:

@@ -1,14 +1,13 @@
-// Waiting for keys: the loop between a device that delivers bytes and the key decoder that turns
-// them into keys. The decoder says how long the wait may last (its deadline); the device waits
-// that long in one call (one poll on a terminal) and reports what came. The loop keeps the time
-// only to tell the decoder how much of it passed, and reads no clock of its own: the device
-// supplies it, so the loop runs under a fake clock in tests.
+// Reading keys: between a device that delivers bytes and the key decoder that turns them into
+// keys. The decoder says how long a wait may last (its deadline); the device waits that long in
+// one call (one poll on a terminal) and reports what came. The reader keeps the time only to tell
+// the decoder how much of it passed, and reads no clock of its own: the device supplies it, so
+// the reader runs under a fake clock in tests.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <deque>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,7 +27,8 @@ class KeyInput {
   };
   virtual ~KeyInput() = default;
   // Waits at most `timeout_ms` (-1: no limit; 0: not at all) for input or a wake-up. Both false:
-  // the time ran out, or the wait was interrupted.
+  // the time ran out, or the wait was interrupted. (The reader itself only asks, with 0, whether
+  // more has come after a full chunk.)
   virtual Ready Wait(int timeout_ms) = 0;
   // Reads the bytes available now into `buf`, at most `size`; 0 when there are none. Called only
   // after Wait reported input. A device that finds itself closed ends the program (a hangup)
@@ -37,7 +37,9 @@ class KeyInput {
   virtual Clock::time_point Now() = 0;
 };
 
-// The wait loop over a KeyInput: one wait per key, as long as the decoder's deadline allows.
+// The reading side of a device over a KeyInput: what a wait found, read and decoded, and how
+// long the next wait may last. The device waits (one poll on a terminal); the reader only reads
+// and tells the decoder the time.
 class KeyReader {
  public:
   // Bytes taken in one Read; a paste larger than this is read in several.
@@ -49,24 +51,21 @@ class KeyReader {
   // A reader that decodes with `decoder`, starting at the time `now`.
   explicit KeyReader(KeyDecoder decoder, KeyInput::Clock::time_point now);
 
-  // The next key. Waits on `input` as long as the decoder allows; `on_wake` runs whenever the
-  // device reports a wake-up (a resize, a continue after a stop), before the wait goes on.
-  std::string Wait(KeyInput& input, const std::function<void()>& on_wake);
-  // The next key if one is ready now (bytes already waiting, or a held key whose time is up);
-  // otherwise empty. Never waits.
-  std::string Poll(KeyInput& input);
-  // True when a decoded key is queued, so that Wait returns at once.
-  bool KeyWaiting() const { return !keys_.empty(); }
+  // How long the next wait on `input` may last: the milliseconds left until the decoder must be
+  // told the time so that it completes (or drops) what it holds, 0 once that has passed; -1 when
+  // nothing is held, so the wait needs no limit.
+  int DeadlineMs(KeyInput& input) const;
+  // Takes what a wait found: the bytes available now when `input_ready` (in chunks, while more
+  // keeps coming), then the time that passed, which completes a held key whose deadline is past.
+  // Appends the keys decoded to `keys`. Never waits.
+  void Read(KeyInput& input, bool input_ready, std::deque<std::string>& keys);
 
  private:
   // Tells the decoder the time that passed since it was last told, and queues what it completes.
-  void Tell(KeyInput& input);
-  void ReadAvailable(KeyInput& input);
-  std::string Next();
+  void Tell(KeyInput& input, std::deque<std::string>& keys);
 
   KeyDecoder decoder_;
   KeyInput::Clock::time_point told_;  // when the decoder was last fed or idled
-  std::deque<std::string> keys_;      // decoded and not yet returned
   std::vector<std::string> decoded_;  // scratch for the decoder's output
 };
 

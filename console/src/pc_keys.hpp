@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "vellumix/cp437.hpp"
 #include "vellumix/keys.hpp"
 
 namespace vellumix::pc {
@@ -130,6 +131,18 @@ inline std::string AltKey(const std::string& k) {
       return ExtendedKey(static_cast<std::uint8_t>(row.first_scan + at));
   }
   return std::string();
+}
+
+// The key of a typed character, by Unicode code point: its code page 437 code. Empty where code
+// page 437 lacks the character, and for the glyphs of the control codes (1 to 31 and 127): as keys
+// they would be Enter, Esc, Backspace... rather than the character typed. What each decoder does
+// with the control characters themselves is its own.
+inline std::string CharacterKey(char32_t cp) {
+  constexpr int kFirstPrintable = 0x20;
+  constexpr int kDelCode = 0x7F;
+  const int code = UnicodeToCp437(cp);
+  if (code < kFirstPrintable || code == kDelCode) return std::string();
+  return KeyOf(static_cast<std::uint8_t>(code));
 }
 
 }  // namespace vellumix::pc

@@ -227,7 +227,7 @@ void Renderer::GoTo(int row, int col, std::string& out) {
   MoveTo(row, col, &out);
 }
 
-void Renderer::Render(const Screen& screen, unsigned bells, std::string& out) {
+void Renderer::Encode(const Screen& screen, unsigned bells, std::string& out) {
   const int term_rows = std::max(options_.term_rows, 0);
   const int term_cols = std::max(options_.term_cols, 0);
   const int rows = std::min(term_rows, kScreenRows);

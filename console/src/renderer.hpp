@@ -7,10 +7,22 @@
 #include <cstdint>
 #include <string>
 
-#include "render_options.hpp"
 #include "vellumix/screen.hpp"
 
 namespace vellumix {
+
+// What the renderer may assume of a terminal.
+struct RenderOptions {
+  bool utf8 = true;           // glyphs as UTF-8; otherwise as ASCII stand-ins
+  bool bright_colors = true;  // bright foregrounds as SGR 90-97; otherwise as bold
+  // The terminal fills the cells it erases with the current background colour. A repaint then
+  // sets the PC's default colours before it erases, and counts every erased cell as a blank in
+  // them, so that blank cells of the model cost nothing. Off where the terminal erases with its
+  // own default colours, which are not known to be the PC's.
+  bool erase_fills_background = false;
+  int term_rows = kScreenRows;  // the terminal's size; the screen is drawn at its top-left
+  int term_cols = kScreenCols;
+};
 
 // The renderer of one terminal, with its shadow of what that terminal shows.
 class Renderer {
@@ -23,15 +35,15 @@ class Renderer {
   // the cells that changed (within the terminal's size), then the cursor's position and
   // visibility, then `bells` bell characters. Screen content never reaches `out` as a control
   // byte: every cell is shown as its glyph. Rows whose damage bit (Screen::DirtyRows) is clear
-  // are taken to be unchanged since the last Render, unless a resize or an invalidation left
+  // are taken to be unchanged since the last Encode, unless a resize or an invalidation left
   // them unknown; the caller clears the damage after this returns. Output always ends with the
   // cursor placed by an explicit move after any write into the terminal's last column, so a
   // pending wrap never survives an update.
-  void Render(const Screen& screen, unsigned bells, std::string& out);
-  // The terminal's size changed; the next Render repaints everything that fits.
+  void Encode(const Screen& screen, unsigned bells, std::string& out);
+  // The terminal's size changed; the next Encode repaints everything that fits.
   void Resize(int term_rows, int term_cols);
   // What the terminal shows is unknown (start, resume after suspend): repaint everything. A
-  // repaint (first Render, after Resize or Invalidate) begins by resetting the pen, homing the
+  // repaint (first Encode, after Resize or Invalidate) begins by resetting the pen, homing the
   // cursor and erasing the whole terminal, so nothing is left beside a screen smaller than it.
   void Invalidate();
 

@@ -1,4 +1,9 @@
-// The terminal device and its modes (POSIX): taking it over and giving it back, on every way out.
+// The tty layer (POSIX): taking the terminal over and giving it back, on every way out. The
+// terminal's device (terminal_device.cpp) is its one user. It has three parts, one job each:
+// tty_modes.cpp (the modes taken and given back, the foreground, the wake pipe, the size),
+// tty_signals.cpp (the table of handled signals, the alternate stack, the handlers) and
+// tty_write.cpp (the one write loop, async-signal-safe, with the bounded write of the handlers).
+// The terminate hook is the console's, for every device (terminate_hook.hpp).
 //
 // While the terminal is taken it is in a raw-ish mode (no line editing, no echo, no flow control,
 // Enter arriving as CR, all eight bits kept; Ctrl-C, Ctrl-Z and Ctrl-\ still raise their

@@ -1,5 +1,7 @@
 // The wait loop between a device and the key decoder, on a scripted device with a fake clock: how
-// long it waits each time, what it reads, and that it never spins.
+// long it waits each time, what it reads, and that it never spins. The loop is the console's own
+// (DeviceConsole, driven through the console's WaitKey and PollKey); the device under it reads
+// through a KeyReader, as the terminal's does.
 #include "key_reader.hpp"
 
 #include <gtest/gtest.h>
@@ -9,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "device.hpp"
+#include "device_console.hpp"
+#include "vellumix/console.hpp"
 #include "vellumix/keys.hpp"
 
 namespace vellumix {
@@ -77,71 +82,114 @@ class FakeInput : public KeyInput {
   int now_ms_ = 0;
 };
 
-KeyReader ReaderAtZero() {
-  return KeyReader(KeyDecoder(), KeyInput::Clock::time_point());
-}
+// A device that reads `input` through a KeyReader started at time zero, as the terminal's reads
+// its input: a wake-up is a resume, which the console answers by showing everything again.
+class ReaderDevice : public Device {
+ public:
+  explicit ReaderDevice(FakeInput& input)
+      : input_(input), reader_(KeyDecoder(), KeyInput::Clock::time_point()) {}
+  DeviceSize Size() override { return {kScreenRows, kScreenCols}; }
+  void Present(const Screen&, bool, bool whole) override {
+    if (whole) ++shown_whole;
+  }
+  Woke Wait(int timeout_ms) override {
+    const KeyInput::Ready ready = input_.Wait(timeout_ms);
+    ready_ = ready.input;
+    if (ready.wake) return Woke::kResumed;
+    return ready.input ? Woke::kInput : Woke::kTimedOut;
+  }
+  void Read(std::deque<std::string>& keys) override {
+    reader_.Read(input_, ready_, keys);
+    ready_ = false;
+  }
+  int KeyDeadlineMs() override { return reader_.DeadlineMs(input_); }
+  bool Interactive() const override { return false; }
+  void Give() override {}
+
+  int shown_whole = 0;
+
+ private:
+  FakeInput& input_;
+  KeyReader reader_;
+  bool ready_ = false;
+};
+
+// The console over a ReaderDevice: the backend forwards to the console's rules, as every backend
+// of the library does. WaitKey() and PollKey() are the console's.
+class Reader : public Backend {
+ public:
+  explicit Reader(FakeInput& input) : device(input), rules_(*this, device) {}
+  void Present(Screen& s) override { rules_.Present(s); }
+  std::string PollKey(Screen& s) override { return rules_.PollKey(s); }
+  std::string WaitKey(Screen& s) override { return rules_.WaitKey(s); }
+  bool KeyWaiting() const override { return rules_.KeyWaiting(); }
+
+  ReaderDevice device;
+
+ private:
+  DeviceConsole rules_;
+};
 
 const std::string kEscKey = KeyOf(key::kEsc);
 const std::string kUpKey = ExtendedKey(scan::kUp);
 
 TEST(KeyReader, WaitsWithoutALimitWhenNothingIsHeld) {
   FakeInput input({{1000, "a"}});
-  KeyReader reader = ReaderAtZero();
-  EXPECT_EQ(reader.Wait(input, [] {}), "a");
+  Reader reader(input);
+  EXPECT_EQ(WaitKey(), "a");
   EXPECT_EQ(input.timeouts, (std::vector<int>{-1})) << "one poll, without a timeout";
   EXPECT_EQ(input.reads, 1);
 }
 
 TEST(KeyReader, LoneEscIsReportedAtItsDeadline) {
   FakeInput input({{0, "\x1B"}});
-  KeyReader reader = ReaderAtZero();
-  EXPECT_EQ(reader.Wait(input, [] {}), kEscKey);
+  Reader reader(input);
+  EXPECT_EQ(WaitKey(), kEscKey);
   EXPECT_EQ(input.timeouts, (std::vector<int>{-1, KeyDecoder::kEscTimeoutMs}));
 }
 
 TEST(KeyReader, DeadlineCountsTheTimeAlreadySpent) {
   FakeInput input({{0, "\x1B"}, {40, "a"}});
-  KeyReader reader = ReaderAtZero();
-  EXPECT_EQ(reader.Poll(input), "") << "an Esc is held, not reported at once";
+  Reader reader(input);
+  EXPECT_EQ(PollKey(), "") << "an Esc is held, not reported at once";
   input.Advance(10);  // the program is busy for 10 ms before it waits
-  EXPECT_EQ(reader.Wait(input, [] {}), kEscKey);
+  EXPECT_EQ(WaitKey(), kEscKey);
   EXPECT_EQ(input.timeouts.back(), KeyDecoder::kEscTimeoutMs - 10);
-  EXPECT_EQ(reader.Wait(input, [] {}), "a");
+  EXPECT_EQ(WaitKey(), "a");
 }
 
 TEST(KeyReader, SequenceCutInTransitIsWaitedForAndCompleted) {
   FakeInput input({{0, "\x1B["}, {30, "A"}});
-  KeyReader reader = ReaderAtZero();
-  EXPECT_EQ(reader.Wait(input, [] {}), kUpKey);
+  Reader reader(input);
+  EXPECT_EQ(WaitKey(), kUpKey);
   EXPECT_EQ(input.timeouts, (std::vector<int>{-1, KeyDecoder::kSequenceTimeoutMs}));
 }
 
 TEST(KeyReader, SequenceThatNeverEndsIsDroppedAndTheWaitGoesOn) {
   FakeInput input({{0, "\x1B[1;5"}, {5000, "z"}});
-  KeyReader reader = ReaderAtZero();
-  EXPECT_EQ(reader.Wait(input, [] {}), "z");
+  Reader reader(input);
+  EXPECT_EQ(WaitKey(), "z");
   EXPECT_EQ(input.timeouts, (std::vector<int>{-1, KeyDecoder::kSequenceTimeoutMs, -1}))
       << "after the drop, nothing is held and the wait has no limit again";
 }
 
 TEST(KeyReader, WakeUpsAreHandledAndTheWaitResumes) {
   FakeInput input({{5, ""}, {10, ""}, {20, "q"}});
-  KeyReader reader = ReaderAtZero();
-  int wakes = 0;
-  EXPECT_EQ(reader.Wait(input, [&wakes] { ++wakes; }), "q");
-  EXPECT_EQ(wakes, 2);
+  Reader reader(input);
+  EXPECT_EQ(WaitKey(), "q");
+  EXPECT_EQ(reader.device.shown_whole, 2) << "each wake-up shows the screen whole, once";
 }
 
 TEST(KeyReader, PasteIsReadInChunksAndQueued) {
   const std::string paste(3 * KeyReader::kChunk + 7, 'p');
   FakeInput input({{0, paste}});
-  KeyReader reader = ReaderAtZero();
-  EXPECT_EQ(reader.Wait(input, [] {}), "p");
+  Reader reader(input);
+  EXPECT_EQ(WaitKey(), "p");
   EXPECT_EQ(input.reads, 4) << "read whole before the first key is handed out";
   EXPECT_TRUE(reader.KeyWaiting());
   std::size_t got = 1;
   while (reader.KeyWaiting()) {
-    reader.Wait(input, [] {});
+    vellumix::WaitKey();
     ++got;
   }
   EXPECT_EQ(got, paste.size());
@@ -150,9 +198,9 @@ TEST(KeyReader, PasteIsReadInChunksAndQueued) {
 
 TEST(KeyReader, PollNeverWaits) {
   FakeInput input({{0, "k"}, {100, "\x1B"}});
-  KeyReader reader = ReaderAtZero();
-  EXPECT_EQ(reader.Poll(input), "k");
-  EXPECT_EQ(reader.Poll(input), "");
+  Reader reader(input);
+  EXPECT_EQ(PollKey(), "k");
+  EXPECT_EQ(PollKey(), "");
   for (int t : input.timeouts) EXPECT_EQ(t, 0);
 }
 

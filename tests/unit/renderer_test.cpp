@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "demo.hpp"
-#include "render_options.hpp"
+#include "terminal_detect.hpp"
 #include "terminal_profile.hpp"
 #include "vellumix/cp437.hpp"
 #include "vellumix/form.hpp"
@@ -170,7 +170,7 @@ struct Rig {
   // backend does.
   std::string Update(Screen& screen, unsigned bells = 0) {
     std::string out;
-    renderer.Render(screen, bells, out);
+    renderer.Encode(screen, bells, out);
     term.Feed(out);
     screen.ClearDamage();
     return out;

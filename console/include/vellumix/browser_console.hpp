@@ -3,9 +3,11 @@
 // host's forms on it).
 //
 // The page is the device (web/page.js draws, web/device.js is what the program imports from it).
-// The backend asks it for four things only: its size (25 x 80 while a page is there: it scales the
-// whole screen to its window); show these cells, this cursor and this bell; wait until a key event
-// has arrived; read the events that arrived. Restore() gives the page back. While it runs:
+// The backend's device (browser_device.cpp) asks it for four things only: its size (25 x 80 while
+// a page is there: it scales the whole screen to its window); show these cells, this cursor and
+// this bell; wait until a key event has arrived; read the events that arrived. The console's rules
+// over it are every backend's (one bell per update, the key queue). Restore() gives the page back.
+// While it runs:
 //   - the page draws the cells itself, on a canvas, as the PC's display adapter did: the code page
 //     437 glyphs in the attribute's colours, blinking cells and the cursor blinking;
 //   - keys are the page's keydown events, decoded into key strings (keys.hpp); only events that
@@ -20,10 +22,8 @@
 // Only one BrowserBackend may exist at a time: there is one page.
 #pragma once
 
-#include <cstdint>
-#include <deque>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "vellumix/backend.hpp"
 
@@ -44,22 +44,15 @@ class BrowserBackend : public Backend {
   void Restore();
 
   void Present(Screen& screen) override;
-  std::string PollKey() override;
-  std::string WaitKey() override;
-  bool KeyWaiting() const override { return !keys_.empty(); }
+  std::string PollKey(Screen& screen) override;
+  std::string WaitKey(Screen& screen) override;
+  bool KeyWaiting() const override;
   bool Interactive() const override { return true; }
 
  private:
-  // Takes every key event that has arrived, without waiting; the keys among them go to keys_.
-  void ReadArrived();
-
-  std::deque<std::string> keys_;  // decoded and not yet returned
-  std::vector<std::uint8_t> cells_;
-  bool shown_ = false;  // the page has been shown a screen
-  int cursor_row_ = 0;
-  int cursor_col_ = 0;
-  bool cursor_visible_ = false;
-  bool restored_ = false;
+  // The page's device under the console's rules (browser_console.cpp).
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
 };
 
 // For the page: the key string that a keydown event is decoded to, as a number:

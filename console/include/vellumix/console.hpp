@@ -2,7 +2,8 @@
 // call, as plain procedures over one process-wide console.
 //
 // The console is a Screen model (screen.hpp) and a Backend (backend.hpp) that shows it and
-// supplies keys: the terminal backend (terminal.hpp) for a real terminal, the virtual backend
+// supplies keys: the terminal backend (terminal.hpp) for a real terminal, the Windows console
+// backend (windows_console.hpp), the browser backend (browser_console.hpp), the virtual backend
 // (virtual_console.hpp) for tests. Changes to the screen are sent to the backend whenever the
 // program asks for a key, and by Flush().
 //
@@ -26,13 +27,11 @@
 
 namespace vellumix {
 
-// Makes `backend` the console's backend, with a fresh screen: cursor hidden at row 1, column 1,
-// colours 7 on 0, channel 1 closed, every cell a space. Detach() returns to having no backend
-// (keys then never arrive and WaitKey throws NoKeyboard). The console has one backend at a time,
-// so attaching another replaces it; the terminal and virtual backends attach themselves when
-// constructed and detach when destroyed, so a program or a test only constructs one.
-void Attach(Backend& backend);
-void Detach(Backend& backend);
+// A backend attaches itself to the console, with a fresh screen (cursor hidden at row 1, column
+// 1, colours 7 on 0, channel 1 closed, every cell a space), when it is constructed, and detaches
+// when it is destroyed (keys then never arrive and WaitKey throws NoKeyboard): a program or a test
+// only constructs one. The console has one backend at a time, so constructing another replaces
+// the one before.
 
 // The console's screen model, for backends and tests. Writing to it directly bypasses the
 // validation of the operations below.

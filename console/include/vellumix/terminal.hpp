@@ -59,8 +59,8 @@ class TerminalBackend : public Backend {
   void Restore();
 
   void Present(Screen& screen) override;
-  std::string PollKey() override;
-  std::string WaitKey() override;
+  std::string PollKey(Screen& screen) override;
+  std::string WaitKey(Screen& screen) override;
   bool KeyWaiting() const override;
   bool Interactive() const override { return true; }
 

@@ -8,6 +8,11 @@
 // hanging; a test may also end a script early on purpose, catch KeysExhausted, and look at the
 // screen as it stood while the form waited for the next key.
 //
+// The console's rules for a device are the same here as on a terminal: at most one bell is
+// sounded per update, however many were rung (BellsSounded), and a console made smaller than
+// 25 x 80 (Resize) shows the size notice in place of the screen (Shown) and discards the keys
+// taken meanwhile.
+//
 // This is how a host program unit-tests its own forms: no terminal is needed, and everything the
 // user would see (characters, colours, cursor, bells) can be compared.
 //
@@ -18,6 +23,7 @@
 
 #include <deque>
 #include <initializer_list>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -49,7 +55,7 @@ class VirtualConsole : public Backend {
   // Appends one key per byte of text.
   void Type(std::string_view text);
   // Keys (pauses included) not yet taken: 0 once a form has read every key it was given.
-  std::size_t KeysLeft() const { return keys_.size(); }
+  std::size_t KeysLeft() const;
 
   // Marks the console as having a person at it, so error reports wait for a key.
   void SetInteractive(bool on) { interactive_ = on; }
@@ -69,20 +75,32 @@ class VirtualConsole : public Backend {
   int CursorColumn() const { return screen().CursorColumn(); }
   bool CursorVisible() const { return screen().CursorVisible(); }
   // Bells rung since the console was attached.
-  unsigned Bells() const { return bells_ + screen().PendingBells(); }
+  unsigned Bells() const;
+  // Bells sounded: at most one per update, however many were rung in it.
+  unsigned BellsSounded() const;
   // Number of times the screen was presented (each key awaited presents it once).
-  unsigned Presents() const { return presents_; }
+  unsigned Presents() const;
+
+  // --- The console's size ---
+
+  // Makes the console `rows` x `cols` (25 x 80 when constructed), as a terminal resized under the
+  // form is: reported as a resize when a key is next awaited. Smaller than 25 x 80, the size
+  // notice shows in place of the screen, and keys taken meanwhile are discarded.
+  void Resize(int rows, int cols);
+  // What the console shows at present: the screen as last presented, or the size notice.
+  const Screen& Shown() const;
 
   // --- Backend ---
   void Present(Screen& s) override;
-  std::string PollKey() override;
-  std::string WaitKey() override;
+  std::string PollKey(Screen& s) override;
+  std::string WaitKey(Screen& s) override;
+  bool KeyWaiting() const override;
   bool Interactive() const override { return interactive_; }
 
  private:
-  std::deque<std::string> keys_;
-  unsigned bells_ = 0;
-  unsigned presents_ = 0;
+  // The script's device under the console's rules (virtual_console.cpp).
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
   bool interactive_ = false;
 };
 

@@ -54,8 +54,8 @@ class WindowsConsoleBackend : public Backend {
   void Restore();
 
   void Present(Screen& screen) override;
-  std::string PollKey() override;
-  std::string WaitKey() override;
+  std::string PollKey(Screen& screen) override;
+  std::string WaitKey(Screen& screen) override;
   bool KeyWaiting() const override;
   bool Interactive() const override { return true; }
 

@@ -1,24 +1,16 @@
-// What the renderer may assume of the terminal it draws on, and how that is decided from the
-// environment (terminal detection). Pure: the caller reads the environment and passes it in.
+// Terminal detection (POSIX): what the terminal the program runs on is, from the environment
+// (TERM and its terminfo entry, the locale) and the line, decided before anything is written to
+// it. The terminal's device (terminal_device.cpp) asks these; OptionsFor is pure, so that its
+// rules are tested apart.
 #pragma once
 
+#include <optional>
+#include <string>
+
+#include "renderer.hpp"
 #include "terminal_profile.hpp"
-#include "vellumix/screen.hpp"
 
 namespace vellumix {
-
-// What the renderer may assume of a terminal.
-struct RenderOptions {
-  bool utf8 = true;           // glyphs as UTF-8; otherwise as ASCII stand-ins
-  bool bright_colors = true;  // bright foregrounds as SGR 90-97; otherwise as bold
-  // The terminal fills the cells it erases with the current background colour. A repaint then
-  // sets the PC's default colours before it erases, and counts every erased cell as a blank in
-  // them, so that blank cells of the model cost nothing. Off where the terminal erases with its
-  // own default colours, which are not known to be the PC's.
-  bool erase_fills_background = false;
-  int term_rows = kScreenRows;  // the terminal's size; the screen is drawn at its top-left
-  int term_cols = kScreenCols;
-};
 
 // The options for a terminal, from the environment.
 // `codeset` is the locale's character set name (nl_langinfo(CODESET)); `term` the value of TERM,
@@ -37,5 +29,22 @@ struct RenderOptions {
 // entry without bce says nothing (tmux's lacks it, though tmux fills), so the name decides then.
 RenderOptions OptionsFor(const char* codeset, const char* term, int term_rows, int term_cols,
                          const TerminalProfile* entry = nullptr);
+
+// The character set of the locale that the environment names (LC_ALL, LC_CTYPE, LANG), read from
+// a locale object of its own so that the process's locale is never changed: the host's own
+// setlocale, or the "C" locale it starts in, is what it finds again afterwards. Empty when the
+// environment names a locale that is not installed, which OptionsFor takes as not UTF-8, as it
+// takes "C".
+std::string EnvironmentCodeset();
+
+// The output speed of the terminal of `fd` in bits per second, for the padding of what its entry
+// says to send; 0 when it does not say (or says 0, a hangup), and nothing is padded.
+long LineSpeed(int fd);
+
+// The profile of the terminal that `term` (TERM) names, from its terminfo entry, for a line of
+// `line_speed`: empty when TERM is unset or names no entry that can be read, and the built-in key
+// tables and ANSI sequences serve. Throws TerminalUnavailable for a terminal that cannot address
+// its cursor: dumb, with or without an entry, or any entry without cup.
+std::optional<TerminalProfile> ProfileForTerm(const char* term, long line_speed);
 
 }  // namespace vellumix

@@ -1,0 +1,279 @@
+// The tty layer's modes: the terminal taken (its modes saved, the program's set) and given back,
+// the foreground check, the wake pipe that the handlers make readable, and the terminal's size.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include "tty_state.hpp"
+#include "vellumix/backend.hpp"
+
+namespace vellumix::tty {
+
+bool Foreground(int fd) {
+  return ::tcgetpgrp(fd) == ::getpgrp();
+}
+
+// False in a child the host forked without exec: the terminal, its modes and the handlers' state
+// are its parent's, and the child's signals must take their course as if there were no handlers.
+bool Owner() {
+  return ::getpid() == g.owner;
+}
+
+// Gives the terminal back, if the program's modes are set (or being set). A background job's
+// setting of them cannot have happened (it raises SIGTTOU first), and its handlers, which run
+// with SIGTTOU blocked, must not write modes it read from under the shell's line editor.
+void Leave() {
+  if (!Owner()) return;
+  if (g.in_modes) {
+    WriteBoundedCancelling(g.leave, g.leave_size);
+    ::tcsetattr(g.in, TCSANOW, &g.saved);
+    g.in_modes = 0;
+  } else if (g.applying && Foreground(g.in)) {
+    ::tcsetattr(g.in, TCSANOW, &g.saved);
+  }
+}
+
+// Gives the terminal back on a way out: marked first, so that a continue (or a stop the kernel
+// discards) that comes at any moment from here on cannot take it again.
+void LeaveForGood() {
+  g.leaving = 1;
+  Leave();
+}
+
+void Wake() {
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t n = ::write(g.wake_write, &byte, 1);
+}
+
+// After a stop (or a stop the kernel discarded), or any continue: the program's modes again and
+// a repaint, if the program is in the foreground. A background job (continued by `bg`) leaves the
+// terminal alone, whatever modes the shell has set on it since, and the program is woken to stop
+// itself until `fg` (AwaitForeground), as any program that needs its terminal does.
+void Resume() {
+  if (!g.taken || g.leaving || !Owner()) return;
+  if (!Foreground(g.in)) {
+    g.in_modes = 0;
+    g.in_background = 1;
+    Wake();
+    return;
+  }
+  g.in_background = 0;
+  g.applying = 1;
+  ::tcsetattr(g.in, TCSANOW, &g.raw);
+  g.in_modes = 1;
+  g.applying = 0;
+  WriteBoundedCancelling(g.enter, g.enter_size);
+  g.resumed = 1;
+  Wake();
+}
+
+namespace {
+
+void Keep(std::string_view bytes, char* into, std::size_t& size) {
+  if (bytes.size() > kMaxSetupBytes) throw std::length_error("terminal set-up bytes too long");
+  std::memcpy(into, bytes.data(), bytes.size());
+  size = bytes.size();
+}
+
+// The terminal of `fd` opened again, for reading and writing, non-blocking: by its name, or where
+// it has none here (a terminal of another mount namespace) through /proc. -1 when neither can be.
+int OpenNonBlocking(int fd) {
+  constexpr int kFlags = O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+  char path[256];
+  if (::ttyname_r(fd, path, sizeof path) == 0) {
+    const int nb = ::open(path, kFlags);
+    if (nb >= 0) return nb;
+  }
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+  return ::open(path, kFlags);
+}
+
+void CloseDescriptors() {
+  if (g.wake_read >= 0) ::close(g.wake_read);
+  if (g.wake_write >= 0) ::close(g.wake_write);
+  if (g.nb >= 0) ::close(g.nb);
+  g.wake_read = g.wake_write = g.nb = -1;
+}
+
+// The stop and continue signals, held across the giving back of the terminal and the removal of
+// the handlers: a Ctrl-Z then stops the program once it is all done, and a continue finds the
+// handlers gone.
+class HoldJobControl {
+ public:
+  HoldJobControl() {
+    sigset_t hold;
+    sigemptyset(&hold);
+    sigaddset(&hold, SIGTSTP);
+    sigaddset(&hold, SIGCONT);
+    ::sigprocmask(SIG_BLOCK, &hold, &before_);
+  }
+  ~HoldJobControl() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  HoldJobControl(const HoldJobControl&) = delete;
+  HoldJobControl& operator=(const HoldJobControl&) = delete;
+
+ private:
+  sigset_t before_{};
+};
+
+// Why a terminal that is not the controlling terminal is refused.
+constexpr const char* kNotControlling =
+    "the terminal is not this process's controlling terminal (as when it is started with "
+    "setsid): Ctrl-C, Ctrl-Z and changes of the terminal's size would never reach the form";
+
+}  // namespace
+
+void Take(int in_fd, int out_fd, std::string_view enter, std::string_view leave) {
+  if (g.taken) throw std::logic_error("the terminal is already taken");
+  // On any other terminal the keyboard's signals go to another session's foreground job, or to
+  // nobody, and the program can never tell whether it is in the foreground: job control cannot
+  // work, and a shell may be reading the same terminal.
+  const pid_t session = ::getsid(0);
+  if (::tcgetsid(in_fd) != session || ::tcgetsid(out_fd) != session)
+    throw TerminalUnavailable(kNotControlling);
+  // Started as a background job, the program waits for `fg` before it reads the terminal's
+  // modes: until then they are the shell's line editor's, and giving those back at the end would
+  // leave the shell without echo. Restarting output, which does nothing to a terminal whose
+  // output is not suspended, is a change the kernel lets only the foreground make: a background
+  // job stops there (SIGTTOU) until `fg`, with every signal deliverable.
+  if (!Foreground(in_fd)) ::tcflow(in_fd, TCOON);
+  termios saved{};
+  if (::tcgetattr(in_fd, &saved) != 0)
+    throw TerminalUnavailable(std::string("cannot read the terminal's modes: ") +
+                              std::strerror(errno));
+  termios raw = saved;
+  // No line editing, echo or literal-next; Ctrl-C, Ctrl-Z and Ctrl-\ keep raising signals.
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+  raw.c_lflag |= ISIG;
+  // Enter arrives as CR, Ctrl-S and Ctrl-Q as keys, all eight bits kept.
+  raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
+  // A read after poll has reported input returns what is there; it never waits for more.
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+
+  int fds[2];
+  if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0)
+    throw TerminalUnavailable(std::string("cannot make a pipe: ") + std::strerror(errno));
+  g.in = in_fd;
+  g.out = out_fd;
+  g.nb = OpenNonBlocking(out_fd);
+  g.saved = saved;
+  g.raw = raw;
+  g.wake_read = fds[0];
+  g.wake_write = fds[1];
+  Keep(enter, g.enter, g.enter_size);
+  Keep(leave, g.leave, g.leave_size);
+  g.owner = ::getpid();
+  g.resumed = 0;
+  g.resized = 0;
+  g.leaving = 0;
+  g.in_background = 0;
+  g.taken = 1;
+  InstallAltStack();
+  InstallHandlers();
+
+  // Started as a background job (and continued there before its stop above), the program stops
+  // here (SIGTTOU) until `fg`, with every signal deliverable: `kill %1` ends it.
+  g.applying = 1;
+  const int set = ::tcsetattr(in_fd, TCSANOW, &raw);
+  const int err = errno;
+  g.in_modes = set == 0;
+  g.applying = 0;
+  if (set != 0) {
+    g.taken = 0;
+    RemoveHandlers();
+    RemoveAltStack();
+    CloseDescriptors();
+    throw TerminalUnavailable(std::string("cannot set the terminal's modes: ") +
+                              std::strerror(err));
+  }
+  Write(enter);
+}
+
+void Give() {
+  if (!g.taken) return;
+  const HoldJobControl hold;
+  // A handler that runs meanwhile gives the terminal back itself; doing it twice is harmless. In
+  // a child forked without exec, only the child's own copies go.
+  LeaveForGood();
+  g.taken = 0;
+  RemoveHandlers();
+  RemoveAltStack();
+  CloseDescriptors();
+}
+
+bool InProgramModes() {
+  return g.taken && g.in_modes;
+}
+
+bool Background() {
+  return g.in_background;
+}
+
+void AwaitForeground() {
+  if (!g.in_background) return;
+  // Restarting output, which does nothing to a terminal whose output is not suspended, is a change
+  // the kernel lets only the foreground make: a background job stops here (SIGTTOU) until `fg`,
+  // whose continue takes the terminal again (OnContinue). Where the job cannot be stopped
+  // (SIGTTOU ignored or held, an orphaned process group) this returns at once.
+  ::tcflow(g.in, TCOON);
+  // In the foreground, and no continue has taken the terminal: a shell's `fg` sends none to a job
+  // that was running (one whose stop could not happen, or a `fg` that came before it).
+  if (g.in_background && Foreground(g.in)) {
+    const HoldJobControl hold;
+    Resume();
+  }
+}
+
+bool Reported() {
+  return g.resumed || g.resized;
+}
+
+bool TakeResumed() {
+  if (!g.resumed) return false;
+  g.resumed = 0;
+  return true;
+}
+
+bool TakeResized() {
+  if (!g.resized) return false;
+  g.resized = 0;
+  return true;
+}
+
+int InputFd() {
+  return g.nb >= 0 ? g.nb : g.in;
+}
+
+int WakeFd() {
+  return g.wake_read;
+}
+
+void DrainWake() {
+  char drain[64];
+  while (::read(g.wake_read, drain, sizeof drain) > 0) {
+  }
+}
+
+bool Size(int fd, int& rows, int& cols) {
+  winsize ws{};
+  if (::ioctl(fd, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return false;
+  rows = ws.ws_row;
+  cols = ws.ws_col;
+  return true;
+}
+
+[[noreturn]] void HangUp() {
+  LeaveForGood();
+  DieBy(SIGHUP);
+}
+
+}  // namespace vellumix::tty
