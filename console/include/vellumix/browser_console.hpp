@@ -29,6 +29,7 @@
 
 namespace vellumix {
 
+// The backend of the page: takes it over when constructed, gives it back when destroyed.
 class BrowserBackend : public Backend {
  public:
   // Throws TerminalUnavailable when there is no page to show the screen on (the program runs

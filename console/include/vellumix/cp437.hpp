@@ -43,8 +43,9 @@ struct Cp437Misfit {
   std::size_t offset = 0;   // where its bytes begin in the text
   std::size_t length = 1;   // how many bytes it takes, at least 1
   bool ill_formed = false;  // true: not a character at all; false: `cp` is the character
-  char32_t cp = 0;
+  char32_t cp = 0;          // the character, when it is one
 };
+// The first misfit in `utf8`; none when every character has its byte.
 std::optional<Cp437Misfit> FindCp437Misfit(std::string_view utf8);
 
 // Code page 437 bytes as the UTF-8 text of what the screen shows for them: every byte becomes its
