@@ -115,6 +115,7 @@ class KeyDecoder {
     char quit = '\x1C';       // Ctrl-backslash
     char suspend = '\x1A';    // Ctrl-Z
   };
+  // Sets the tty's signal characters that the keys of the protocol are held against.
   void SetSignalChars(SignalChars chars) { signal_chars_ = chars; }
 
   // What the decoder reports besides keys, as bits of Report, gathered until taken.
