@@ -32,9 +32,17 @@ void KeyReader::ReadAvailable(KeyInput& input) {
     if (n == 0) break;
     // Time passed before these bytes is told first, as Feed expects.
     Tell(input);
+    const std::size_t before = keys_.size();
     decoded_.clear();
     decoder_.Feed(std::string_view(buf, n), 0, decoded_);
     for (std::string& k : decoded_) keys_.push_back(std::move(k));
+    // What the read reported acts now; the handler may drop the read's keys (and what the
+    // terminal still holds), after which nothing more is read in this go.
+    const unsigned reports = decoder_.TakeReports();
+    if (reports != 0 && on_reports_ && on_reports_(reports)) {
+      keys_.resize(before);
+      break;
+    }
     if (n < sizeof buf) break;
   }
 }

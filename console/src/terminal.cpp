@@ -18,6 +18,7 @@
 #include <system_error>
 #include <utility>
 
+#include "keyboard_protocol.hpp"
 #include "tty.hpp"
 #include "vellumix/console.hpp"
 #include "vellumix/key_decoder.hpp"
@@ -202,6 +203,7 @@ struct Start {
   RenderOptions options;
   std::string enter;
   std::string leave;
+  const char* keyboard_protocol = nullptr;  // keyboard::kProtocolVariable's value, or null
 };
 
 Start Prepare() {
@@ -231,6 +233,8 @@ Start Prepare() {
     s.enter += p.keypad_transmit;
     s.leave.insert(0, p.keypad_local);
   }
+  keyboard::Protocol::AddPaste(s.enter, s.leave);
+  s.keyboard_protocol = std::getenv(keyboard::kProtocolVariable);
   return s;
 }
 
@@ -245,6 +249,7 @@ struct TerminalBackend::Impl {
             KeyDecoder(s.options.utf8 ? KeyDecoder::Charset::kUtf8 : KeyDecoder::Charset::kLatin1,
                        std::move(s.profile.keys)),
             KeyInput::Clock::now()),
+        protocol(s.keyboard_protocol, s.enter, s.leave),
         enter(std::move(s.enter)),
         leave(std::move(s.leave)) {}
   ~Impl() {
@@ -307,12 +312,20 @@ struct TerminalBackend::Impl {
   std::string out;  // scratch for the renderer's output
   bool notice_shown = false;
   bool restored = false;
+  keyboard::Protocol protocol;  // the keyboard protocol's detection, and the decoder's reports
   std::string enter;  // what the tty layer sends when it takes the terminal, and on resuming
   std::string leave;  // and what it sends on every way out
 };
 
 TerminalBackend::TerminalBackend() : impl_(std::make_unique<Impl>(Prepare())) {
   tty::Take(impl_->device.in, impl_->device.out, impl_->enter, impl_->leave);
+  // The keyboard protocol: asked about now, turned on whenever the answer comes; the decoder's
+  // reports (the answers, and Ctrl-C, Ctrl-\ and Ctrl-Z under the protocol) act as soon as a read
+  // brings them.
+  Impl& t = *impl_;
+  t.protocol.Start(t.reader.Decoder());
+  t.reader.SetReportHandler(
+      [&t](unsigned reports) { return t.protocol.Handle(reports, t.reader.Decoder()); });
   Attach(*this);
 }
 

@@ -519,6 +519,22 @@ void Take(int in_fd, int out_fd, std::string_view enter, std::string_view leave)
   Write(enter);
 }
 
+bool ChangeSetup(std::string_view enter, std::string_view leave, std::string_view now) {
+  if (!g.taken || enter.size() > kMaxSetupBytes || leave.size() > kMaxSetupBytes) return false;
+  // Every handler held off meanwhile: none can send the old `leave` after `now`, nor the new one
+  // before it. Nothing here waits (a write that the terminal does not take at once fails), so no
+  // ending signal is held across a wait.
+  sigset_t before;
+  ::sigprocmask(SIG_BLOCK, &g.handler_mask, &before);
+  const bool sent = !g.in_modes || WriteLoop(now.data(), now.size(), 0, false);
+  if (sent) {
+    Keep(enter, g.enter, g.enter_size);
+    Keep(leave, g.leave, g.leave_size);
+  }
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
+  return sent;
+}
+
 void Give() {
   if (!g.taken) return;
   const HoldJobControl hold;

@@ -39,6 +39,16 @@ namespace vellumix::tty {
 // terminal. A background job waits here for `fg` (stopped by SIGTTOU) before it reads the modes.
 inline constexpr std::size_t kMaxSetupBytes = 256;
 void Take(int in_fd, int out_fd, std::string_view enter, std::string_view leave);
+// Changes the bytes kept for taking the terminal again and for giving it back (`enter` and
+// `leave`, as given to Take) while the terminal is taken, and sends `now`, the change that turns
+// the old `enter` into the new one, in the same step: no handler runs between the two, so every
+// way out from here on sends the new `leave`, and every resume the new `enter`, exactly when the
+// terminal has been sent `now`. `now` is written without waiting: where the terminal does not take
+// it at once (it has stopped reading), nothing changes and this returns false (it may then have
+// taken part of `now`). While the terminal is not in the program's modes (a background job),
+// nothing is written: the next resume sends the new `enter`. False too when either is longer than
+// kMaxSetupBytes, or the terminal is not taken.
+bool ChangeSetup(std::string_view enter, std::string_view leave, std::string_view now);
 // Gives the terminal back: `leave`, the saved modes, the handlers as they were (a handler the
 // host installed over one of ours meanwhile stays). Idempotent. Ctrl-Z and continues are held
 // until it is done.

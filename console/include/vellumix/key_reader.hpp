@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vellumix/key_decoder.hpp"
@@ -58,6 +59,17 @@ class KeyReader {
   // True when a decoded key is queued, so that Wait returns at once.
   bool KeyWaiting() const { return !keys_.empty(); }
 
+  // What the device does with what the decoder reports besides keys (KeyDecoder::TakeReports, the
+  // bits of KeyDecoder::Report): called as soon as a read has been decoded that produced any,
+  // before any key of that read is handed out, so that a report acts while the program waits. It
+  // returns true when the keys decoded from that read are to be dropped, as a tty drops the input
+  // it has not handed out when it raises a signal for a key.
+  using ReportHandler = std::function<bool(unsigned reports)>;
+  void SetReportHandler(ReportHandler handler) { on_reports_ = std::move(handler); }
+  // The decoder, for the device to tell it what the terminal was told (KeyDecoder::SetKeyProtocol,
+  // SetSignalChars).
+  KeyDecoder& Decoder() { return decoder_; }
+
  private:
   // Tells the decoder the time that passed since it was last told, and queues what it completes.
   void Tell(KeyInput& input);
@@ -68,6 +80,7 @@ class KeyReader {
   KeyInput::Clock::time_point told_;  // when the decoder was last fed or idled
   std::deque<std::string> keys_;      // decoded and not yet returned
   std::vector<std::string> decoded_;  // scratch for the decoder's output
+  ReportHandler on_reports_;          // SetReportHandler; empty: reports are dropped
 };
 
 }  // namespace vellumix

@@ -15,6 +15,11 @@
 //   - the terminal is in a raw-ish mode, with Ctrl-C, Ctrl-Z and Ctrl-\ still raising their
 //     signals; every way out, a fatal signal included, gives the terminal back (console/src/tty.hpp
 //     says how);
+//   - the terminal is asked whether it speaks the keyboard protocol of kitty and the terminals
+//     that took it up, and where it does, the protocol's disambiguate flag is pushed, so that Esc
+//     is a key at once rather than after a wait, and popped again on every way out (set
+//     VELLUMIX_KEYBOARD_PROTOCOL=0 in the environment to keep it off); bracketed paste is on, so
+//     that a paste types only its text and line ends (console/src/keyboard_protocol.hpp);
 //   - autowrap is off, and the screen is drawn at the terminal's top-left by the renderer, one
 //     write per update, at most one bell per update however many were rung;
 //   - a terminal that closes ends the process as a hangup does;
