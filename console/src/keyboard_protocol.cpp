@@ -5,7 +5,6 @@
 
 #include <csignal>
 #include <string_view>
-#include <utility>
 
 #include "tty.hpp"
 
@@ -38,14 +37,8 @@ char SignalChar(cc_t c) {
 
 }  // namespace
 
-Protocol::Protocol(const char* setting, std::string enter, std::string leave)
-    : wanted_(setting == nullptr || std::string_view(setting) != kOff),
-      enter_(std::move(enter)),
-      leave_(std::move(leave)) {
-  if (enter_.size() + kPush.size() > tty::kMaxSetupBytes ||
-      leave_.size() + kPop.size() > tty::kMaxSetupBytes)
-    wanted_ = false;
-}
+Protocol::Protocol(const char* setting)
+    : wanted_(setting == nullptr || std::string_view(setting) != kOff) {}
 
 void Protocol::AddPaste(std::string& enter, std::string& leave) {
   if (enter.size() + kPasteOn.size() > tty::kMaxSetupBytes ||
@@ -69,18 +62,11 @@ void Protocol::Start(KeyDecoder& decoder) {
 }
 
 bool Protocol::Handle(unsigned reports, KeyDecoder& decoder) {
-  if ((reports & KeyDecoder::kSpeaksProtocol) && wanted_ && !on_) {
-    // The push, and from now on the pop on every way out and the push on every resume, in one
-    // step (tty::ChangeSetup). The pop goes first on the way out, before the keypad and paste
-    // modes are undone: the terminal's modes come back in the reverse order of their setting.
-    std::string enter = enter_;
-    enter += kPush;
-    std::string leave(kPop);
-    leave += leave_;
-    if (tty::ChangeSetup(enter, leave, kPush)) {
-      on_ = true;
-      decoder.SetKeyProtocol(true);
-    }
+  // The push now, and from then on its pop on every way out and every stop, and the push again
+  // on every resume after one (tty::Push).
+  if ((reports & KeyDecoder::kSpeaksProtocol) && wanted_ && !on_ && tty::Push(kPush, kPop)) {
+    on_ = true;
+    decoder.SetKeyProtocol(true);
   }
   // As the tty does for its signal characters: the input it holds flushed, then the signal sent
   // to the foreground process group, which is the program's while it reads.

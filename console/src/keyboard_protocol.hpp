@@ -9,8 +9,9 @@
 // one write, and the form is painted at once. The answers are decoded among the keys whenever
 // they come, after the first keys too (over ssh), and are never typed (KeyDecoder::TakeReports):
 //   - the flags answered (kSpeaksProtocol): the disambiguate flag is pushed (CSI > 1 u). From then
-//     on the tty layer's bytes push it again on every resume, and pop it (CSI < u) on every way
-//     out, its signal handlers' included, so the terminal is left with the flags it had;
+//     on the tty layer pops it (CSI < u) on every way out and every stop, its signal handlers'
+//     included, and pushes it again on every resume (tty::Push), so the terminal is left with the
+//     flags it had;
 //   - only the attributes answered (kNoProtocol), or nothing at all (tmux 3.3 answers only the
 //     attributes; some links answer nothing): nothing more is sent, and a lone Esc keeps its wait.
 // VELLUMIX_KEYBOARD_PROTOCOL=0 in the environment keeps the protocol off: no query is sent.
@@ -29,7 +30,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 #include "vellumix/key_decoder.hpp"
 
@@ -41,11 +41,8 @@ inline constexpr const char* kProtocolVariable = "VELLUMIX_KEYBOARD_PROTOCOL";
 // The terminal's keyboard protocol, from the taking of the terminal to its giving back.
 class Protocol {
  public:
-  // `enter` and `leave` are the bytes the tty layer is to be given for taking the terminal and for
-  // giving it back; AddPaste has added bracketed paste to them. `setting` is the value of
-  // kProtocolVariable, or null when it is unset. Where the push and the pop would not fit the
-  // bytes the tty layer keeps (no real terminal's bytes come near), the protocol is kept off.
-  Protocol(const char* setting, std::string enter, std::string leave);
+  // `setting` is the value of kProtocolVariable, or null when it is unset.
+  explicit Protocol(const char* setting);
 
   // Bracketed paste turned on by `enter` and off by `leave`, within the tty layer's bound; left
   // out where it would not fit.
@@ -57,7 +54,9 @@ class Protocol {
 
   // Acts on the decoder's `reports` (bits of KeyDecoder::Report) for one read: turns the protocol
   // on when the terminal speaks it, and raises the signals of Ctrl-C, Ctrl-\ and Ctrl-Z. True when
-  // the keys of that read are to be dropped (a signal's flush).
+  // the keys of that read are to be dropped (a signal's flush). Where the push and the pop would
+  // not fit the bytes the tty layer keeps beside `enter` and `leave` (no real terminal's bytes
+  // come near), or the terminal takes no output, the protocol stays off.
   bool Handle(unsigned reports, KeyDecoder& decoder);
 
   // True once the disambiguate flag has been pushed.
@@ -67,8 +66,6 @@ class Protocol {
   bool wanted_;
   bool on_ = false;
   bool flush_on_signal_ = true;  // the tty's modes flush its input on a signal character
-  std::string enter_;
-  std::string leave_;
 };
 
 }  // namespace vellumix::keyboard

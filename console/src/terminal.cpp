@@ -249,7 +249,7 @@ struct TerminalBackend::Impl {
             KeyDecoder(s.options.utf8 ? KeyDecoder::Charset::kUtf8 : KeyDecoder::Charset::kLatin1,
                        std::move(s.profile.keys)),
             KeyInput::Clock::now()),
-        protocol(s.keyboard_protocol, s.enter, s.leave),
+        protocol(s.keyboard_protocol),
         enter(std::move(s.enter)),
         leave(std::move(s.leave)) {}
   ~Impl() {

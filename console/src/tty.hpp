@@ -39,16 +39,18 @@ namespace vellumix::tty {
 // terminal. A background job waits here for `fg` (stopped by SIGTTOU) before it reads the modes.
 inline constexpr std::size_t kMaxSetupBytes = 256;
 void Take(int in_fd, int out_fd, std::string_view enter, std::string_view leave);
-// Changes the bytes kept for taking the terminal again and for giving it back (`enter` and
-// `leave`, as given to Take) while the terminal is taken, and sends `now`, the change that turns
-// the old `enter` into the new one, in the same step: no handler runs between the two, so every
-// way out from here on sends the new `leave`, and every resume the new `enter`, exactly when the
-// terminal has been sent `now`. `now` is written without waiting: where the terminal does not take
-// it at once (it has stopped reading), nothing changes and this returns false (it may then have
-// taken part of `now`). While the terminal is not in the program's modes (a background job),
-// nothing is written: the next resume sends the new `enter`. False too when either is longer than
-// kMaxSetupBytes, or the terminal is not taken.
-bool ChangeSetup(std::string_view enter, std::string_view leave, std::string_view now);
+// Sends `push`, bytes that push a setting on a stack the terminal keeps, and from then on keeps
+// it and `pop`, the bytes that pop it again, for the handlers (the keyboard protocol's flags).
+// Unlike `enter` and `leave`, which set modes and may be sent any number of times, these are
+// sent in balance: `pop` goes out (before `leave`) on every way out and every stop once for each
+// push, and `push` again (after `enter`) on the first resume after a pop; a stop that no handler
+// saw (SIGSTOP) pops nothing, and the continue after it pushes nothing. `push` is written without
+// waiting, with the handlers held off: where the terminal does not take it at once (it has
+// stopped reading), nothing is kept and this returns false (part of it may have gone). While the
+// terminal is not in the program's modes (a background job), nothing is written: the next resume
+// pushes. False too when the terminal is not taken, a pair is kept already, or `enter` and `push`
+// together, or `pop` and `leave`, are longer than kMaxSetupBytes.
+bool Push(std::string_view push, std::string_view pop);
 // Gives the terminal back: `leave`, the saved modes, the handlers as they were (a handler the
 // host installed over one of ours meanwhile stays). Idempotent. Ctrl-Z and continues are held
 // until it is done.
