@@ -156,5 +156,50 @@ TEST(KeyReader, PollNeverWaits) {
   for (int t : input.timeouts) EXPECT_EQ(t, 0);
 }
 
+// What the decoder reports besides keys goes to the device as soon as the read that brought it
+// is decoded, before any of that read's keys is handed out; the device may drop them.
+TEST(KeyReader, ReportsActBeforeTheKeysOfTheirRead) {
+  const struct {
+    const char* what;
+    bool drop;
+    std::vector<std::string> keys;
+  } cases[] = {
+      {"kept", false, {"a", "b", "c"}},
+      {"dropped", true, {"c"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeInput input({{0, "a\x1B[99;5ub"}, {10, "c"}});
+    KeyReader reader = ReaderAtZero();
+    std::vector<unsigned> reports;
+    reader.SetReportHandler([&](unsigned r) {
+      reports.push_back(r);
+      return c.drop;
+    });
+    std::vector<std::string> keys;
+    for (std::size_t i = 0; i < c.keys.size(); ++i) keys.push_back(reader.Wait(input, [] {}));
+    EXPECT_EQ(keys, c.keys);
+    EXPECT_EQ(reports, (std::vector<unsigned>{KeyDecoder::kInterrupt}));
+  }
+}
+
+// A read that brings only a report (the terminal's answer, Ctrl-C under the keyboard protocol)
+// acts while the reader waits for a key, not when the next key comes.
+TEST(KeyReader, ReportsActWhileWaiting) {
+  FakeInput input({{5, "\x1B[?0u\x1B[?62;22c"}, {50, "x"}});
+  KeyReader reader = ReaderAtZero();
+  std::vector<long long> at_ms;
+  reader.SetReportHandler([&](unsigned r) {
+    EXPECT_EQ(r, unsigned{KeyDecoder::kSpeaksProtocol});
+    at_ms.push_back(
+        std::chrono::duration_cast<std::chrono::milliseconds>(input.Now().time_since_epoch())
+            .count());
+    return false;
+  });
+  EXPECT_EQ(reader.Wait(input, [] {}), "x");
+  EXPECT_EQ(at_ms, (std::vector<long long>{5}));
+  EXPECT_EQ(input.timeouts, (std::vector<int>{-1, -1})) << "the answers held nothing";
+}
+
 }  // namespace
 }  // namespace vellumix
