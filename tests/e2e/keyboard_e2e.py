@@ -151,7 +151,7 @@ def given_back(s, what):
     if s.underflow:
         fail("%s: a pop without its push" % what)
     if last_mode(s.output, rb"2004") != "l":
-        fail("%s: bracketed paste left on" % what)
+        fail("%s: bracketed paste not turned off on the way out" % what)
     if last_mode(s.output, rb"7") != "h":
         fail("%s: autowrap left off" % what)
     if s.modes() != s.modes_before:
@@ -271,7 +271,7 @@ ESC_TRIES = 7
 
 def esc_at_once():
     """Under the protocol, Esc (CSI 27 u) ends the read at once: no wait for the rest of a
-    sequence."""
+    sequence; and a lone Esc byte waits for the rest of its sequence as any sequence does."""
     times = []
     for _ in range(ESC_TRIES):
         s = form("protocol")
@@ -293,6 +293,20 @@ def esc_at_once():
             s.close()
         if len(times) >= 3 and statistics.median(times) < ESC_TARGET_S:
             break
+    # With the flag pushed, an Esc byte alone is no key but the start of a sequence: the rest of
+    # one cut in transit is waited for as long as any, where without the protocol the Esc would
+    # be taken as the Esc key after its 25 ms.
+    s = form("protocol")
+    try:
+        if not started_with_protocol(s, "a cut sequence"):
+            return
+        s.write(ESC)
+        time.sleep(0.06)
+        s.write(b"[A")
+        expect_result(s, (base.UP, BLANK), "under the protocol, ESC and [A 60 ms later")
+    finally:
+        s.close()
+
     ms = sorted(t * 1000 for t in times)
     print("Esc to the terminal given back, %d runs: median %.2f ms, best %.2f ms, worst %.2f ms" %
           (len(ms), statistics.median(ms), ms[0], ms[-1]))
