@@ -23,7 +23,6 @@ import ctypes.util
 import os
 import re
 import signal
-import socket
 import statistics
 import sys
 import time
@@ -33,9 +32,7 @@ from pty_e2e import (BLANK, CHANGED, CR, ENTER, ESC, ESC_CODE, RESULT_TIMEOUT_S,
                      Session, expect_result, fail, hands_off, last_mode, show)
 
 CSI = ESC + b"["
-# What the program sends the terminal.
-QUERY_FLAGS = CSI + b"?u"
-PUSH = CSI + b">1u"
+# The pop the program sends as it gives the terminal back.
 POP = CSI + b"<u"
 # The answers: the flags (filled in from the stack) and the primary device attributes of a VT220
 # with the usual extensions, as kitty and xterm give them.
@@ -317,11 +314,6 @@ def esc_at_once():
 
 # --- Every way out ---
 
-NOT_ENDING = {signal.SIGKILL, signal.SIGSTOP, signal.SIGTSTP, signal.SIGTTIN, signal.SIGTTOU,
-              signal.SIGCHLD, signal.SIGCONT, signal.SIGURG, signal.SIGWINCH}
-ENDING_SIGNALS = sorted(set(signal.valid_signals()) - NOT_ENDING)
-
-
 def ways_out():
     """Every way out pops the flag it pushed and turns bracketed paste off: a normal end, Esc, a
     console error, Ctrl-C and Ctrl-\\ in the protocol's forms (which end the program as SIGINT and
@@ -335,7 +327,7 @@ def ways_out():
         ("Ctrl-C as CSI 99;5u", [],         CTRL_C,                -signal.SIGINT),
         ("Ctrl-\\ as CSI 92;5u", [],        CTRL_BACKSLASH,        -signal.SIGQUIT),
     ]
-    cases += [(base.signal_name(sig), [], sig, -sig) for sig in ENDING_SIGNALS]
+    cases += [(base.signal_name(sig), [], sig, -sig) for sig in base.ENDING_SIGNALS]
     for what, options, action, want in cases:
         s = form("protocol", *options, extra_env=hands_off())
         try:
@@ -406,38 +398,9 @@ def signal_keys_kept():
             s.close()
 
 
-class Job:
-    """form_program as a job of job_shell.py on a protocol terminal (pty_e2e.Job's set-up)."""
-
-    def __init__(self):
-        self.control, theirs = socket.socketpair()
-        argv = [sys.executable, base.JOB_SHELL, str(theirs.fileno()), base.FORM_PROGRAM,
-                "--width", str(WIDTH)]
-        self.session = Terminal(argv, "protocol", pass_fds=(theirs.fileno(),))
-        theirs.close()
-        self.control.settimeout(RESULT_TIMEOUT_S)
-        self.replies = self.control.makefile("rb")
-        self.pid = int(self.replies.readline().split()[1])
-
-    def shell(self, command):
-        self.control.sendall(command.encode() + b"\n")
-        if self.replies.readline().strip() != b"ok":
-            fail("the shell did not do %r" % command)
-
-    def state(self, want):
-        if base.until(lambda: base.process_state(self.pid) == want):
-            return True
-        fail("the program's state stayed %s, want %s" % (base.process_state(self.pid), want))
-        return False
-
-    def close(self):
-        try:
-            os.kill(self.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-        self.replies.close()
-        self.control.close()
-        self.session.close()
+def protocol_job():
+    """form_program as a job of job_shell.py (pty_e2e.Job) on a terminal that speaks the protocol."""
+    return base.Job(terminal=lambda argv, **session: Terminal(argv, "protocol", **session))
 
 
 def suspend():
@@ -450,7 +413,7 @@ def suspend():
     stop = str(int(signal.SIGSTOP))
     for what, key, command, stopped_stack in (("Ctrl-Z", CTRL_Z, None, []),
                                               ("SIGSTOP", b"", "kill " + stop, [1])):
-        job = Job()
+        job = protocol_job()
         s = job.session
         try:
             if not started_with_protocol(s, what):
