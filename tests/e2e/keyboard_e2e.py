@@ -27,6 +27,7 @@ import statistics
 import sys
 import time
 
+sys.dont_write_bytecode = True  # no compiled pty_e2e.py left beside the sources
 import pty_e2e as base
 from pty_e2e import (BLANK, CHANGED, CR, ENTER, ESC, ESC_CODE, RESULT_TIMEOUT_S, TITLE, WIDTH,
                      Session, expect_result, fail, hands_off, last_mode, show)
