@@ -15,7 +15,8 @@
 # bytes that pass each way and when, so that the test sees the protocol turned on (kitty asked for
 # its flags, its answer, the disambiguate flag pushed, and popped on the way out); and a second
 # run, where Esc alone ends the read, sees kitty send Esc as CSI 27 u and the program give the
-# terminal back at once, without the 25 ms wait for a lone Esc. kitty draws with OpenGL: on the
+# terminal back at once, without the 25 ms wait for a lone Esc; in a third, Ctrl-C (CSI 99;5u
+# there) ends the program by SIGINT. kitty draws with OpenGL: on the
 # virtual display that is Mesa's software renderer. Where kitty is not installed, or cannot open a
 # window here, its runs are skipped and the script says so.
 #
@@ -208,6 +209,21 @@ if kitty_can_run; then
       else
         fail "kitty, Esc: $seen"
       fi
+    fi
+  fi
+  # Ctrl-C, which kitty sends as CSI 99;5u under the flag: the program's process group ends by
+  # SIGINT as the tty's Ctrl-C ends it (the wrapper with it, so it writes no status: script(1)
+  # logs the command's 130), with the flag popped.
+  if start_in kitty-ctrl-c kitty_cmd; then
+    xdotool key ctrl+c
+    if until_ok 60 grep -qF 'COMMAND_EXIT_CODE="130"' "$WORK/kitty-ctrl-c/out.log"; then
+      wait "$TERMINAL_PID" 2>/dev/null
+      TERMINAL_PID=
+      grep -qF $'\e[99;5u' "$WORK/kitty-ctrl-c/in.log" || fail "kitty: Ctrl-C not as CSI 99;5u"
+      seen=$(python3 "$(dirname "$0")/protocol_log.py" "$WORK/kitty-ctrl-c") ||
+        fail "kitty, Ctrl-C: $seen"
+    else
+      fail "kitty, Ctrl-C: the program did not end by SIGINT"
     fi
   fi
 fi
