@@ -59,12 +59,9 @@ class Protocol {
   // come near), or the terminal takes no output, the protocol stays off.
   bool Handle(unsigned reports, KeyDecoder& decoder);
 
-  // True once the disambiguate flag has been pushed.
-  bool On() const { return on_; }
-
  private:
   bool wanted_;
-  bool on_ = false;
+  bool on_ = false;              // the disambiguate flag has been pushed
   bool flush_on_signal_ = true;  // the tty's modes flush its input on a signal character
 };
 
