@@ -38,9 +38,11 @@ BUILD_DIR=${BUILD_DIR:-build}
 PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev tmux libvterm-dev python3)
 # Only the tests need these: the terminal descriptions beyond the base set (ncurses-term; kitty's
 # is packaged apart), and the X terminal emulators with a virtual display and a key presser for
-# the end-to-end tests in real emulators (tests/e2e/x_terminals_e2e.sh), and gnuplot for the test
-# that draws the benchmark's chart; without them those tests are skipped.
-TEST_PACKAGES=(ncurses-term kitty-terminfo xvfb xterm stterm rxvt-unicode xdotool x11-utils gnuplot-nox)
+# the end-to-end tests in real emulators (tests/e2e/x_terminals_e2e.sh; kitty, which speaks the
+# keyboard protocol, draws there with Mesa's software OpenGL, libgl1-mesa-dri), and gnuplot for
+# the test that draws the benchmark's chart; without them those tests are skipped.
+TEST_PACKAGES=(ncurses-term kitty-terminfo xvfb xterm stterm rxvt-unicode kitty libgl1-mesa-dri
+  xdotool x11-utils gnuplot-nox)
 # Only the benchmark needs these: its peer form, its micro-benchmarks, its script checker and
 # the chart of its ratios.
 BENCH_PACKAGES=(libncurses-dev libbenchmark-dev python3 gnuplot-nox)

@@ -23,7 +23,7 @@ python3 bench/scripts/make_scripts.py --check >&2
 bin="$BUILD_DIR/bench"
 results="$bin/results.md"
 scripts=()
-for s in startup typing overtype paste paste2x; do scripts+=("bench/scripts/$s.keys"); done
+for s in startup esc_protocol typing overtype paste paste2x; do scripts+=("bench/scripts/$s.keys"); done
 {
   echo "Measured $(date -u +%Y-%m-%d) on $(nproc) processors," \
     "$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//');" \

@@ -74,6 +74,8 @@ Script LoadScript(const std::string& path) {
         words >> mode;
         if (mode != "paced" && mode != "burst") throw std::runtime_error(where + ": bad mode");
         s.paced = mode == "paced";
+      } else if (word == "keyboard-protocol") {
+        s.keyboard_protocol = true;
       } else if (word == "idle") {
         words >> s.idle_s;
       } else if (word == "repeat") {

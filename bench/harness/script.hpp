@@ -2,8 +2,9 @@
 //
 // Script files: '#' starts a comment line; @mode paced|burst; @idle SECONDS; @expect ROW COL TEXT
 // (TEXT is the rest of the line, 1-based row and column); @repeat N repeats the next line N
-// times. Other lines are keys: each character is typed as itself, and {Up} {Down} {Left} {Right}
-// {Home} {End} {Ins} {Del} {BS} {Enter} {^Y} {Esc} name keys. Line ends are not keys.
+// times; @keyboard-protocol makes the terminal one that speaks the keyboard protocol (session.hpp).
+// Other lines are keys: each character is typed as itself, and {Up} {Down} {Left} {Right} {Home}
+// {End} {Ins} {Del} {BS} {Enter} {^Y} {Esc} name keys. Line ends are not keys.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +31,8 @@ struct Script {
   std::string name;  // the file's name without its directory and extension
   bool paced = false;
   int idle_s = 0;
-  std::vector<Key> keys;  // the last one is Esc
+  bool keyboard_protocol = false;  // @keyboard-protocol
+  std::vector<Key> keys;           // the last one is Esc
   std::vector<Expect> expects;
 };
 

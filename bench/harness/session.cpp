@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace vellumix::bench {
 namespace {
@@ -41,6 +42,60 @@ constexpr auto kPacedPoll = std::chrono::microseconds(20);
 constexpr int kReadyRow = 14;
 constexpr int kReadyCol = 12;
 constexpr std::string_view kReadyText = "Numeric Right Justified --> :     :";
+
+// The keyboard protocol, as a terminal that speaks it reads the program's output and sends Esc.
+constexpr char kEscByte = '\x1B';
+constexpr std::string_view kEscKey = "\x1B[27u";  // Esc under the disambiguate flag
+constexpr unsigned kDisambiguate = 1;
+
+// Finds the keyboard protocol's sequences in the program's output, a byte at a time, so that one
+// cut between two reads is found all the same.
+class ProtocolReader {
+ public:
+  enum class Seen { kNothing, kQuery, kPush, kPop };
+  // The byte after `b`'s predecessors; what it ends, if anything. `number` is a push's flags or a
+  // pop's count (-1 when none is given).
+  Seen Next(char b, int& number) {
+    switch (state_) {
+      case State::kText:
+        if (b == kEscByte) state_ = State::kEsc;
+        return Seen::kNothing;
+      case State::kEsc:
+        if (b == '[') {
+          params_.clear();
+          state_ = State::kCsi;
+        } else if (b != kEscByte) {
+          state_ = State::kText;
+        }
+        return Seen::kNothing;
+      case State::kCsi:
+        break;
+    }
+    const auto c = static_cast<unsigned char>(b);
+    if (c >= 0x20 && c <= 0x3F) {  // parameter and intermediate bytes
+      if (params_.size() < kMaxParams) params_ += b;
+      return Seen::kNothing;
+    }
+    state_ = b == kEscByte ? State::kEsc : State::kText;
+    if (b != 'u' || params_.empty()) return Seen::kNothing;
+    number = params_.size() > 1 ? std::atoi(params_.c_str() + 1) : -1;
+    switch (params_[0]) {
+      case '?':
+        return params_.size() == 1 ? Seen::kQuery : Seen::kNothing;
+      case '>':
+        return Seen::kPush;
+      case '<':
+        return Seen::kPop;
+      default:
+        return Seen::kNothing;
+    }
+  }
+
+ private:
+  static constexpr std::size_t kMaxParams = 16;
+  enum class State { kText, kEsc, kCsi } state_ = State::kText;
+  std::string params_;
+};
 
 double MsSince(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double, std::milli>(to - from).count();
@@ -116,7 +171,7 @@ std::int64_t ReadRchar(pid_t pid) {
 
 class Session {
  public:
-  Session(const std::string& path) {
+  Session(const std::string& path, bool keyboard_protocol) : keyboard_protocol_(keyboard_protocol) {
     winsize ws{};
     ws.ws_row = kRows;
     ws.ws_col = kCols;
@@ -167,6 +222,11 @@ class Session {
 
   // Queues the bytes a terminal sends for `k`.
   void Send(const Key& k) {
+    if (k.kind == Key::Kind::kTerminal && k.value == VTERM_KEY_ESCAPE && !flags_.empty() &&
+        (flags_.back() & kDisambiguate)) {
+      to_child_ += kEscKey;
+      return;
+    }
     switch (k.kind) {
       case Key::Kind::kChar:
         vterm_keyboard_unichar(vt_, k.value, VTERM_MOD_NONE);
@@ -266,11 +326,43 @@ class Session {
       if (r <= 0) return;  // EAGAIN, or EIO once the program has gone
       bytes_out_ += r;
       last_output_ = Clock::now();
-      vterm_input_write(vt_, buf, static_cast<std::size_t>(r));
+      Emulate(buf, static_cast<std::size_t>(r));
       if (!ready_time_ && Shows(kReadyRow, kReadyCol, kReadyText)) ready_time_ = last_output_;
     }
   }
 
+  // Feeds the terminal emulator, and where the terminal speaks the keyboard protocol, answers its
+  // query in order: before anything libvterm answers for the bytes after it.
+  void Emulate(const char* p, std::size_t n) {
+    if (!keyboard_protocol_) {
+      vterm_input_write(vt_, p, n);
+      return;
+    }
+    std::size_t fed = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      int number = -1;
+      switch (protocol_.Next(p[i], number)) {
+        case ProtocolReader::Seen::kQuery:
+          vterm_input_write(vt_, p + fed, i + 1 - fed);
+          fed = i + 1;
+          to_child_ += "\x1B[?" + std::to_string(flags_.empty() ? 0 : flags_.back()) + "u";
+          break;
+        case ProtocolReader::Seen::kPush:
+          flags_.push_back(number < 0 ? 0u : static_cast<unsigned>(number));
+          break;
+        case ProtocolReader::Seen::kPop:
+          for (int k = number < 0 ? 1 : number; k > 0 && !flags_.empty(); --k) flags_.pop_back();
+          break;
+        case ProtocolReader::Seen::kNothing:
+          break;
+      }
+    }
+    vterm_input_write(vt_, p + fed, n - fed);
+  }
+
+  bool keyboard_protocol_ = false;
+  ProtocolReader protocol_;
+  std::vector<unsigned> flags_;  // the keyboard protocol's stack of flags, the top last
   pid_t pid_ = -1;
   int master_ = -1;
   int pidfd_ = -1;
@@ -292,7 +384,7 @@ class Session {
 
 RunResult RunOnce(const std::string& path, const Script& script, bool shows_form) {
   RunResult r;
-  Session s(path);
+  Session s(path, script.keyboard_protocol);
   auto& f = r.figures;
 
   if (!s.PumpUntil(kStartupTimeoutMs, [&] { return s.ready_time() || s.exited(); }) || s.exited()) {

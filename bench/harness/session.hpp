@@ -6,6 +6,13 @@
 // way the program asked for (cursor keys as ESC [ A, or ESC O A once the program has set
 // application mode).
 //
+// For a script with @keyboard-protocol the terminal also speaks the keyboard protocol of kitty and
+// the terminals that took it up: it answers the query for its keyboard flags (CSI ? u) with the
+// flags on top of its stack, before the answer libvterm gives the primary device attributes
+// request that follows it, keeps the stack the program pushes on (CSI > flags u) and pops
+// (CSI < u), and while the disambiguate flag is on top sends Esc as CSI 27 u. Without it the
+// terminal is libvterm's alone, which answers only the attributes request.
+//
 // A run has four phases:
 //   1. start-up: until the screen shows the whole form (the last field's prompt and both of its
 //      delimiters) and the program is waiting for a key;

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Writes the benchmark's key scripts, and checks them.
 
-    make_scripts.py          writes typing.keys, overtype.keys, paste.keys, paste2x.keys and
-                             startup.keys here
+    make_scripts.py          writes typing.keys, overtype.keys, paste.keys, paste2x.keys,
+                             startup.keys and esc_protocol.keys here
     make_scripts.py --check  fails unless the files here are exactly what it would write, and
                              every script stays inside the form and ends with the screen its
                              @expect lines say
@@ -243,6 +243,15 @@ def scripts():
         "# Start-up to the first full screen, five idle seconds, then Esc.",
         "@mode paced",
         "@idle 5",
+        "{Esc}",
+    ]) + "\n"
+
+    out["esc_protocol.keys"] = "\n".join([
+        "# Start-up on a terminal that speaks the keyboard protocol, then Esc: the terminal sends it",
+        "# as CSI 27 u to a program that has pushed the disambiguate flag, as a lone Esc to one that",
+        "# has not.",
+        "@keyboard-protocol",
+        "@mode paced",
         "{Esc}",
     ]) + "\n"
     return out

@@ -30,7 +30,9 @@ int KeyReader::DeadlineMs(KeyInput& input) const {
   return static_cast<int>(std::clamp<long long>(decoder_.TimeoutMs() - spent, 0, kMaxElapsedMs));
 }
 
-void KeyReader::Read(KeyInput& input, bool input_ready, std::deque<std::string>& keys) {
+KeyReader::Reports KeyReader::Read(KeyInput& input, bool input_ready,
+                                   std::deque<std::string>& keys) {
+  Reports reports;
   char buf[kChunk];
   for (int chunk = 0; input_ready && chunk < kMaxChunks; ++chunk) {
     // After the first chunk, ask again before reading more: a full chunk may have been all.
@@ -39,13 +41,22 @@ void KeyReader::Read(KeyInput& input, bool input_ready, std::deque<std::string>&
     if (n == 0) break;
     // Time passed before these bytes is told first, as Feed expects.
     Tell(input, keys);
+    const std::size_t first_key = keys.size();
     decoded_.clear();
     decoder_.Feed(std::string_view(buf, n), 0, decoded_);
     for (std::string& k : decoded_) keys.push_back(std::move(k));
+    // A report acts before anything more is read: a signal's flush drops what the terminal still
+    // holds, and the protocol's push changes how the rest is to be read.
+    reports.bits = decoder_.TakeReports();
+    if (reports.bits != 0) {
+      reports.first_key = first_key;
+      break;
+    }
     if (n < sizeof buf) break;
   }
   // A key held whose deadline has passed is completed (or dropped) now.
   if (decoder_.Pending()) Tell(input, keys);
+  return reports;
 }
 
 }  // namespace vellumix

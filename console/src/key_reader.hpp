@@ -55,10 +55,24 @@ class KeyReader {
   // told the time so that it completes (or drops) what it holds, 0 once that has passed; -1 when
   // nothing is held, so the wait needs no limit.
   int DeadlineMs(KeyInput& input) const;
+  // What the decoder reported besides keys in one Read (KeyDecoder::TakeReports: the terminal's
+  // answers, and Ctrl-C, Ctrl-\ and Ctrl-Z under the keyboard protocol), for the device to act
+  // on before any key of the read that brought them is handed out.
+  struct Reports {
+    unsigned bits = 0;  // of KeyDecoder::Report; 0 for none
+    // Where in `keys` the keys decoded from the read that brought them begin: the device drops
+    // from there on where a report flushes the input, as a tty drops the input it has not handed
+    // out when it raises a signal for a key.
+    std::size_t first_key = 0;
+  };
   // Takes what a wait found: the bytes available now when `input_ready` (in chunks, while more
-  // keeps coming), then the time that passed, which completes a held key whose deadline is past.
-  // Appends the keys decoded to `keys`. Never waits.
-  void Read(KeyInput& input, bool input_ready, std::deque<std::string>& keys);
+  // keeps coming, but none after a chunk that brought a report), then the time that passed, which
+  // completes a held key whose deadline is past. Appends the keys decoded to `keys`. Never waits.
+  Reports Read(KeyInput& input, bool input_ready, std::deque<std::string>& keys);
+
+  // The decoder, for the device to tell it what the terminal was told (KeyDecoder::SetKeyProtocol,
+  // SetSignalChars).
+  KeyDecoder& Decoder() { return decoder_; }
 
  private:
   // Tells the decoder the time that passed since it was last told, and queues what it completes.

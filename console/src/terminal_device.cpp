@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <optional>
 #include <string_view>
@@ -88,6 +89,7 @@ struct TerminalDevice::Start {
   RenderOptions options;
   std::string enter;  // what the tty layer sends when it takes the terminal, and on resuming
   std::string leave;  // and what it sends on every way out
+  const char* keyboard_protocol = nullptr;  // keyboard::kProtocolVariable's value, or null
 
   Start() : ends(OpenEnds()) {
     try {
@@ -111,6 +113,8 @@ struct TerminalDevice::Start {
       enter += profile.keypad_transmit;
       leave.insert(0, profile.keypad_local);
     }
+    keyboard::Protocol::AddPaste(enter, leave);
+    keyboard_protocol = std::getenv(keyboard::kProtocolVariable);
   }
 };
 
@@ -124,13 +128,16 @@ TerminalDevice::TerminalDevice(Start start)
       reader_(
           KeyDecoder(start.options.utf8 ? KeyDecoder::Charset::kUtf8 : KeyDecoder::Charset::kLatin1,
                      std::move(start.profile.keys)),
-          KeyInput::Clock::now()) {
+          KeyInput::Clock::now()),
+      protocol_(start.keyboard_protocol) {
   try {
     tty::Take(start.ends.in, start.ends.out, start.enter, start.leave);
   } catch (...) {
     if (owned_ >= 0) ::close(owned_);
     throw;
   }
+  // The keyboard protocol asked about now, and turned on whenever the answer comes (Read).
+  protocol_.Start(reader_.Decoder());
 }
 
 TerminalDevice::~TerminalDevice() {
@@ -178,8 +185,13 @@ Woke TerminalDevice::Wait(int timeout_ms) {
 }
 
 void TerminalDevice::Read(std::deque<std::string>& keys) {
-  reader_.Read(input_, input_ready_, keys);
+  const KeyReader::Reports reports = reader_.Read(input_, input_ready_, keys);
   input_ready_ = false;
+  // The terminal's answers, and Ctrl-C, Ctrl-\ and Ctrl-Z under the protocol, act before any key
+  // of their read is handed out; a signal's flush drops those keys as the tty's would. A stop
+  // comes back here continued, and its resume is reported (Reported) before the next key.
+  if (reports.bits != 0 && protocol_.Handle(reports.bits, reader_.Decoder()))
+    keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(reports.first_key), keys.end());
 }
 
 Woke TerminalDevice::Reported() {

@@ -7,7 +7,9 @@
 //     program is stopped or in the background (everything is shown again when it resumes);
 //   - Wait: one poll on the input and the wake pipe; a resize or a resume the handlers reported
 //     comes back as the result, never as a call;
-//   - Read: one read of what arrived, through the key decoder (KeyReader);
+//   - Read: one read of what arrived, through the key decoder (KeyReader); what the decoder
+//     reports besides keys (the keyboard protocol's answers, Ctrl-C, Ctrl-\ and Ctrl-Z under it)
+//     is acted on here, before any key of that read is handed out (keyboard_protocol.hpp);
 //   - Give: the terminal's modes as they were found, on every way out.
 #pragma once
 
@@ -16,6 +18,7 @@
 
 #include "device.hpp"
 #include "key_reader.hpp"
+#include "keyboard_protocol.hpp"
 #include "renderer.hpp"
 
 namespace vellumix {
@@ -57,8 +60,9 @@ class TerminalDevice : public Device {
   Renderer renderer_;
   Input input_;
   KeyReader reader_;
-  bool input_ready_ = false;  // the last wait found input
-  std::string out_bytes_;     // scratch for the renderer's output
+  keyboard::Protocol protocol_;  // the keyboard protocol's detection, and the decoder's reports
+  bool input_ready_ = false;     // the last wait found input
+  std::string out_bytes_;        // scratch for the renderer's output
 };
 
 }  // namespace vellumix

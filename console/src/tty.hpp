@@ -44,6 +44,18 @@ namespace vellumix::tty {
 // terminal. A background job waits here for `fg` (stopped by SIGTTOU) before it reads the modes.
 inline constexpr std::size_t kMaxSetupBytes = 256;
 void Take(int in_fd, int out_fd, std::string_view enter, std::string_view leave);
+// Sends `push`, bytes that push a setting on a stack the terminal keeps, and from then on keeps
+// it and `pop`, the bytes that pop it again, for the handlers (the keyboard protocol's flags).
+// Unlike `enter` and `leave`, which set modes and may be sent any number of times, these are
+// sent in balance: `pop` goes out (before `leave`) on every way out and every stop once for each
+// push, and `push` again (after `enter`) on the first resume after a pop; a stop that no handler
+// saw (SIGSTOP) pops nothing, and the continue after it pushes nothing. `push` is written without
+// waiting, with the handlers held off: where the terminal does not take it at once (it has
+// stopped reading), nothing is kept and this returns false (part of it may have gone). While the
+// terminal is not in the program's modes (a background job), nothing is written: the next resume
+// pushes. False too when the terminal is not taken, a pair is kept already, or `enter` and `push`
+// together, or `pop` and `leave`, are longer than kMaxSetupBytes.
+bool Push(std::string_view push, std::string_view pop);
 // Gives the terminal back: `leave`, the saved modes, the handlers as they were (a handler the
 // host installed over one of ours meanwhile stays). Idempotent. Ctrl-Z and continues are held
 // until it is done.

@@ -1,4 +1,5 @@
 // The tty layer's modes: the terminal taken (its modes saved, the program's set) and given back,
+// a setting pushed on the terminal's stack (Push) popped and pushed again in balance with them,
 // the foreground check, the wake pipe that the handlers make readable, and the terminal's size.
 #include <fcntl.h>
 #include <poll.h>
@@ -34,7 +35,12 @@ bool Owner() {
 void Leave() {
   if (!Owner()) return;
   if (g.in_modes) {
-    WriteBoundedCancelling(g.leave, g.leave_size);
+    if (g.pushed) {
+      WriteBoundedCancelling(g.pop_leave, g.pop_leave_size);
+      g.pushed = 0;
+    } else {
+      WriteBoundedCancelling(g.leave, g.leave_size);
+    }
     ::tcsetattr(g.in, TCSANOW, &g.saved);
     g.in_modes = 0;
   } else if (g.applying && Foreground(g.in)) {
@@ -71,7 +77,17 @@ void Resume() {
   ::tcsetattr(g.in, TCSANOW, &g.raw);
   g.in_modes = 1;
   g.applying = 0;
-  WriteBoundedCancelling(g.enter, g.enter_size);
+  // A pair pushed again only after its pop: a second resume (the stop handler's, then the
+  // continue's), or one after a stop that no handler saw, finds it pushed still. Marked pushed
+  // before the write, as the pop is marked done only after its own (Leave): a handler that comes
+  // in the middle of either may pop once too often, never too seldom, and a terminal whose stack
+  // runs empty resets its flags, which is how it was before any program pushed.
+  if (g.paired && !g.pushed) {
+    g.pushed = 1;
+    WriteBoundedCancelling(g.enter_push, g.enter_push_size);
+  } else {
+    WriteBoundedCancelling(g.enter, g.enter_size);
+  }
   g.resumed = 1;
   Wake();
 }
@@ -176,6 +192,8 @@ void Take(int in_fd, int out_fd, std::string_view enter, std::string_view leave)
   g.resized = 0;
   g.leaving = 0;
   g.in_background = 0;
+  g.paired = 0;
+  g.pushed = 0;
   g.taken = 1;
   InstallAltStack();
   InstallHandlers();
@@ -196,6 +214,32 @@ void Take(int in_fd, int out_fd, std::string_view enter, std::string_view leave)
                               std::strerror(err));
   }
   Write(enter);
+}
+
+bool Push(std::string_view push, std::string_view pop) {
+  if (!g.taken || g.paired || g.enter_size + push.size() > kMaxSetupBytes ||
+      pop.size() + g.leave_size > kMaxSetupBytes)
+    return false;
+  // Every handler held off meanwhile: none can send the pop before the push has gone, nor miss
+  // it after. Nothing here waits (a write that the terminal does not take at once fails), so no
+  // ending signal is held across a wait.
+  sigset_t before;
+  ::sigprocmask(SIG_BLOCK, &g.handler_mask, &before);
+  const bool sent = !g.in_modes || WriteLoop(push.data(), push.size(), 0, false);
+  if (sent) {
+    // What a resume sends after a pop, and a way out while pushed: `enter` then the push, the pop
+    // then `leave`, each in one write.
+    std::memcpy(g.enter_push, g.enter, g.enter_size);
+    push.copy(g.enter_push + g.enter_size, push.size());
+    g.enter_push_size = g.enter_size + push.size();
+    pop.copy(g.pop_leave, pop.size());
+    std::memcpy(g.pop_leave + pop.size(), g.leave, g.leave_size);
+    g.pop_leave_size = pop.size() + g.leave_size;
+    g.paired = 1;
+    g.pushed = g.in_modes;
+  }
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
+  return sent;
 }
 
 void Give() {

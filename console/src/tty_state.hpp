@@ -33,6 +33,13 @@ struct State {
   std::size_t enter_size = 0;
   char leave[kMaxSetupBytes + 1]{};
   std::size_t leave_size = 0;
+  // Push: `enter` and the push, the pop and `leave`; and whether a pair is kept, and pushed now.
+  char enter_push[kMaxSetupBytes + 1]{};
+  std::size_t enter_push_size = 0;
+  char pop_leave[kMaxSetupBytes + 1]{};
+  std::size_t pop_leave_size = 0;
+  volatile std::sig_atomic_t paired = 0;
+  volatile std::sig_atomic_t pushed = 0;
   pid_t owner = 0;                               // the process that took the terminal
   volatile std::sig_atomic_t taken = 0;          // between Take and Give
   volatile std::sig_atomic_t leaving = 0;        // given back for good: nothing takes it again

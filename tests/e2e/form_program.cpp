@@ -2,14 +2,19 @@
 // tests that need settings the demo does not have (Bell, Confirm) or a field of a given width, or a
 // host that does what hosts may do around a form (catch a signal, fork a helper):
 //
-//   form_program [--bell] [--confirm] [--width N] [--wait-first] [--catch SIGNAL]
-//                [--fork-child FD]
+//   form_program [--bell] [--confirm] [--width N] [--fields N] [--wait-first] [--catch SIGNAL]
+//                [--fork-child FD] [--fault]
 //
-// It paints a title line and one field of unedited input (picture " "), reads the form, and once
-// the terminal is given back prints how the read ended and the value, on one line:
+// It paints a title line and one field of unedited input (picture " "), or N such fields on rows
+// of their own with --fields, reads the form, and once the terminal is given back prints how the
+// read ended and the value, on one line, then the value of every further field on a line of its
+// own:
 //
 //   Readkey 272 value [ok        ]
+//   Field 2 value [          ]
 //
+// With --fault, once the read has ended it moves the cursor off the screen: the console error's
+// report is shown, it waits for a key, and the program ends with status 1, printing nothing.
 // With --wait-first it waits for one key before the read, with the cursor still hidden, so that a
 // test can find the terminal in that state. With --catch it installs a handler of its own for
 // SIGNAL (a number) before it takes the terminal, and prints after the result line how often the
@@ -34,6 +39,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "vellumix/console.hpp"
 #include "vellumix/form.hpp"
@@ -48,13 +54,17 @@ constexpr int kTitleRow = 2;
 constexpr int kFieldRow = 5;
 constexpr int kLeftCol = 3;
 constexpr int kDefaultWidth = 10;
-constexpr int kMaxWidth = 60;  // prompt and delimiters included, it still fits on 80 columns
+constexpr int kMaxWidth = 60;      // prompt and delimiters included, it still fits on 80 columns
+constexpr int kMaxFields = 10;     // one per row below the first field, all on the screen
+constexpr int kOffScreenRow = 26;  // the console error of --fault
 
 struct Settings {
   bool bell = false;
   bool confirm = false;
   bool wait_first = false;
   int width = kDefaultWidth;
+  int fields = 1;
+  bool fault = false;
   int catch_signal = 0;  // 0: none
   int child_fd = -1;     // -1: no helper is forked
 };
@@ -104,6 +114,11 @@ bool Parse(int argc, char** argv, Settings& s) {
       s.confirm = true;
     } else if (arg == "--wait-first") {
       s.wait_first = true;
+    } else if (arg == "--fault") {
+      s.fault = true;
+    } else if (arg == "--fields" && i + 1 < argc) {
+      s.fields = std::atoi(argv[++i]);
+      if (s.fields < 1 || s.fields > kMaxFields) return false;
     } else if (arg == "--width" && i + 1 < argc) {
       s.width = std::atoi(argv[++i]);
       if (s.width < 1 || s.width > kMaxWidth) return false;
@@ -126,9 +141,9 @@ int main(int argc, char** argv) {
   Settings settings;
   if (!Parse(argc, argv, settings)) {
     std::fprintf(stderr,
-                 "usage: %s [--bell] [--confirm] [--width 1-%d] [--wait-first] [--catch SIGNAL] "
-                 "[--fork-child FD]\n",
-                 kProgram, kMaxWidth);
+                 "usage: %s [--bell] [--confirm] [--width 1-%d] [--fields 1-%d] [--wait-first] "
+                 "[--catch SIGNAL] [--fork-child FD] [--fault]\n",
+                 kProgram, kMaxWidth, kMaxFields);
     return 2;
   }
   if (settings.catch_signal != 0) {
@@ -138,7 +153,7 @@ int main(int argc, char** argv) {
     sa.sa_flags = SA_RESTART;
     if (::sigaction(settings.catch_signal, &sa, nullptr) != 0) return 2;
   }
-  std::string value;
+  std::vector<std::string> values(static_cast<std::size_t>(settings.fields));
   std::int16_t readkey = 0;
   bool child = false;
   const int status = vellumix::RunOnTerminal(kProgram, [&] {
@@ -150,9 +165,10 @@ int main(int argc, char** argv) {
     vellumix::Locate(kTitleRow, kLeftCol);
     vellumix::WriteText(kTitle);
     fs.FieldCount = 0;
-    vellumix::DeclareField(fs, kFieldRow, kLeftCol,
-                           "Field: ", std::string(static_cast<std::size_t>(settings.width), ' '),
-                           " ");
+    for (int f = 0; f < settings.fields; ++f)
+      vellumix::DeclareField(fs, static_cast<std::int16_t>(kFieldRow + f), kLeftCol,
+                             "Field: ", std::string(static_cast<std::size_t>(settings.width), ' '),
+                             " ");
     if (settings.child_fd >= 0) {
       vellumix::Flush();
       child = ::fork() == 0;
@@ -166,13 +182,18 @@ int main(int argc, char** argv) {
     if (settings.wait_first) vellumix::WaitKey();
     std::int16_t current = 1;
     vellumix::ReadForm(fs, current);
-    vellumix::FetchValue(fs, value);
+    for (std::string& value : values) vellumix::FetchValue(fs, value);
     readkey = fs.Readkey;
+    if (settings.fault) vellumix::Locate(kOffScreenRow, kLeftCol);
     vellumix::CloseChannel();
   });
   // The terminal is given back by now: the line goes below the last screen.
   if (child) return status;
-  if (status == 0) std::printf("Readkey %d value [%s]\n", readkey, value.c_str());
+  if (status == 0) {
+    std::printf("Readkey %d value [%s]\n", readkey, values[0].c_str());
+    for (std::size_t f = 1; f < values.size(); ++f)
+      std::printf("Field %zu value [%s]\n", f + 1, values[f].c_str());
+  }
   if (settings.catch_signal != 0)
     std::printf("Signal %d caught: %d\n", settings.catch_signal, static_cast<int>(g_caught));
   return status;

@@ -631,15 +631,17 @@ def until(predicate, timeout=RESULT_TIMEOUT_S):
 class Job:
     """form_program as a job of job_shell.py, the shell leading the session on the terminal."""
 
-    def __init__(self, background=False, ignores=None):
+    def __init__(self, background=False, ignores=None, terminal=Session):
+        """`terminal` makes the session from its argv and pass_fds: Session, or a kind of it
+        that answers as some terminal does."""
         self.control, theirs = socket.socketpair()
         argv = [sys.executable, JOB_SHELL, str(theirs.fileno())]
         if background:
             argv.append("--background")
         if ignores:
             argv += ["--job-ignores", str(int(ignores))]
-        self.session = Session(argv + [FORM_PROGRAM, "--width", str(WIDTH)],
-                               pass_fds=(theirs.fileno(),))
+        self.session = terminal(argv + [FORM_PROGRAM, "--width", str(WIDTH)],
+                                pass_fds=(theirs.fileno(),))
         theirs.close()
         self.control.settimeout(RESULT_TIMEOUT_S)
         self.replies = self.control.makefile("rb")

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The customer example in real X terminal emulators, xterm, st and rxvt-unicode, on a virtual X
-# display, with its keys pressed as X key events: the keys reach the program only as the emulator
-# turns them into bytes, keypad transmit mode and its terminfo entry included.
+# The customer example in real X terminal emulators, xterm, st, rxvt-unicode and kitty, on a
+# virtual X display, with its keys pressed as X key events: the keys reach the program only as the
+# emulator turns them into bytes, keypad transmit mode and its terminfo entry included.
 #
 #   tests/e2e/x_terminals_e2e.sh PROGRAM
 #
@@ -10,6 +10,15 @@
 # and Ctrl-End, which saves. The program's standard output goes to a file (the form itself goes
 # to the terminal), and the report in it must hold the edited name and the way the read ended,
 # with exit status 0.
+#
+# kitty speaks the keyboard protocol: there the program runs under script(1), which records the
+# bytes that pass each way and when, so that the test sees the protocol turned on (kitty asked for
+# its flags, its answer, the disambiguate flag pushed, and popped on the way out); and a second
+# run, where Esc alone ends the read, sees kitty send Esc as CSI 27 u and the program give the
+# terminal back at once, without the 25 ms wait for a lone Esc; in a third, Ctrl-C (CSI 99;5u
+# there) ends the program by SIGINT. kitty draws with OpenGL: on the
+# virtual display that is Mesa's software renderer. Where kitty is not installed, or cannot open a
+# window here, its runs are skipped and the script says so.
 #
 # Every wait is bounded and generous, for a loaded machine. The X server and the emulators this
 # script starts are ended on the way out.
@@ -40,6 +49,8 @@ trap cleanup EXIT
 export LC_ALL=C.UTF-8
 # The emulators set TERM for the program themselves; no terminfo search of this shell's leaks in.
 unset TERMINFO TERMINFO_DIRS
+# kitty on the X display, whatever display server the machine has besides.
+unset WAYLAND_DISPLAY
 
 failed=0
 fail() {
@@ -83,9 +94,10 @@ chmod +x "$WORK/wrap.sh"
 # shellcheck disable=SC2317  # called through until_ok
 taken() { stty -F "$(cat "$1/tty")" -a | grep -qw -- -icanon; }
 
-# run_in NAME COMMAND...: starts the emulator COMMAND (the wrapper's arguments follow it), finds
-# its window by the unique title, presses the keys there, and checks what the program wrote.
-run_in() {
+# start_in NAME COMMAND...: starts the emulator COMMAND (the wrapper's arguments follow it), finds
+# its window by the unique title, and waits until the program has taken the terminal; the window
+# has the focus and the pointer then. False, with a failure said, where it did not come to that.
+start_in() {
   local name=$1 dir="$WORK/$1"
   shift
   mkdir -p "$dir"
@@ -97,15 +109,32 @@ run_in() {
   window=$(timeout 60 xdotool search --sync --name "^$title\$" | head -n1)
   if [ -z "$window" ]; then
     fail "$name: no window appeared"
-    return
+    return 1
   fi
   if ! until_ok 60 taken "$dir"; then
     fail "$name: the program did not take the terminal"
-    return
+    return 1
   fi
   # No window manager: the focus goes where it is put, and the pointer stays on the window.
   xdotool windowfocus --sync "$window"
   xdotool mousemove --sync --window "$window" 20 20
+}
+
+# ended NAME: waits for the program's end in the emulator's run NAME, and for the emulator's.
+ended() {
+  if ! until_ok 60 test -s "$WORK/$1/status"; then
+    fail "$1: the program did not end after its last key"
+    return 1
+  fi
+  wait "$TERMINAL_PID" 2>/dev/null
+  TERMINAL_PID=
+}
+
+# run_in NAME COMMAND...: the edit of the Name field in the emulator COMMAND (start_in), and the
+# checks of what the program wrote.
+run_in() {
+  local name=$1 dir="$WORK/$1"
+  start_in "$@" || return
   # Key events through the X server (XTEST), as a keyboard makes them: the emulators ignore
   # events sent to a window directly.
   xdotool key --delay 80 Down Home Delete Insert
@@ -113,13 +142,7 @@ run_in() {
   xdotool key --delay 80 End
   xdotool type --delay 80 Z
   xdotool key --delay 80 ctrl+End
-
-  if ! until_ok 60 test -s "$dir/status"; then
-    fail "$name: the program did not end after Ctrl-End"
-    return
-  fi
-  wait "$TERMINAL_PID" 2>/dev/null
-  TERMINAL_PID=
+  ended "$name" || return
   [ "$(cat "$dir/status")" = 0 ] ||
     fail "$name: exit status $(cat "$dir/status"), want 0: $(cat "$dir/err.txt")"
   grep -qxF "Name          [Morvane Supplies       Z]" "$dir/out.txt" ||
@@ -139,8 +162,70 @@ st_cmd() { exec stterm -g 80x25 -t "$1" -e "${@:2}"; }
 # shellcheck disable=SC2317
 urxvt_cmd() { exec urxvt -geometry 80x25 -title "$1" -e "${@:2}"; }
 
+# kitty, its own settings left out, with the program under script(1), which logs what passes each
+# way and when into the run's folder (the wrapper's last argument).
+# shellcheck disable=SC2317
+kitty_cmd() {
+  local dir=${*: -1}
+  LIBGL_ALWAYS_SOFTWARE=1 exec kitty --config NONE -o remember_window_size=no \
+    -o initial_window_width=80c -o initial_window_height=25c -T "$1" \
+    script -q -E never -m advanced -T "$dir/timing" -I "$dir/in.log" -O "$dir/out.log" \
+    -c "${*:2}"
+}
+
+# kitty_can_run: true where kitty is installed and opens a window on this display; otherwise says
+# why its runs are skipped.
+kitty_can_run() {
+  if ! command -v kitty >/dev/null || ! command -v script >/dev/null; then
+    echo "kitty (or script) is not installed: its runs are skipped" >&2
+    return 1
+  fi
+  local probe="$WORK/kitty-probe"
+  mkdir -p "$probe"
+  LIBGL_ALWAYS_SOFTWARE=1 timeout 60 kitty --config NONE -T "vellumix-e2e-probe-$$" \
+    sh -c "echo ok >'$probe/ran'" >"$probe/log" 2>&1
+  if [ ! -s "$probe/ran" ]; then
+    echo "kitty cannot open a window on the virtual display, its runs are skipped:" \
+      "$(head -c 300 "$probe/log")" >&2
+    return 1
+  fi
+}
+
 run_in xterm xterm_cmd
 run_in st st_cmd
 run_in urxvt urxvt_cmd
+if kitty_can_run; then
+  run_in kitty kitty_cmd
+  seen=$(python3 "$(dirname "$0")/protocol_log.py" "$WORK/kitty") || fail "kitty: $seen"
+  # Esc alone ends the read, the record unchanged, with no wait: the bound is well under the
+  # 25 ms a lone Esc waits, with room for a busy machine.
+  if start_in kitty-esc kitty_cmd; then
+    xdotool key Escape
+    if ended kitty-esc; then
+      grep -qxF "Read ended by Esc, unchanged (Readkey 12)" "$WORK/kitty-esc/out.txt" ||
+        fail "kitty, Esc: how the read ended: $(grep '^Read' "$WORK/kitty-esc/out.txt")"
+      if seen=$(python3 "$(dirname "$0")/protocol_log.py" "$WORK/kitty-esc" 15); then
+        echo "kitty, Esc: $seen"
+      else
+        fail "kitty, Esc: $seen"
+      fi
+    fi
+  fi
+  # Ctrl-C, which kitty sends as CSI 99;5u under the flag: the program's process group ends by
+  # SIGINT as the tty's Ctrl-C ends it (the wrapper with it, so it writes no status: script(1)
+  # logs the command's 130), with the flag popped.
+  if start_in kitty-ctrl-c kitty_cmd; then
+    xdotool key ctrl+c
+    if until_ok 60 grep -qF 'COMMAND_EXIT_CODE="130"' "$WORK/kitty-ctrl-c/out.log"; then
+      wait "$TERMINAL_PID" 2>/dev/null
+      TERMINAL_PID=
+      grep -qF $'\e[99;5u' "$WORK/kitty-ctrl-c/in.log" || fail "kitty: Ctrl-C not as CSI 99;5u"
+      seen=$(python3 "$(dirname "$0")/protocol_log.py" "$WORK/kitty-ctrl-c") ||
+        fail "kitty, Ctrl-C: $seen"
+    else
+      fail "kitty, Ctrl-C: the program did not end by SIGINT"
+    fi
+  fi
+fi
 
 exit "$failed"

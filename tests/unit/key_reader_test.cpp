@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstddef>
 #include <deque>
 #include <stdexcept>
 #include <string>
@@ -83,7 +85,9 @@ class FakeInput : public KeyInput {
 };
 
 // A device that reads `input` through a KeyReader started at time zero, as the terminal's reads
-// its input: a wake-up is a resume, which the console answers by showing everything again.
+// its input: a wake-up is a resume, which the console answers by showing everything again. What
+// the decoder reports besides keys is noted with the fake time it came at, and the keys of its
+// read are dropped when `drop_on_report`, as the terminal's device drops them for a signal.
 class ReaderDevice : public Device {
  public:
   explicit ReaderDevice(FakeInput& input)
@@ -99,14 +103,24 @@ class ReaderDevice : public Device {
     return ready.input ? Woke::kInput : Woke::kTimedOut;
   }
   void Read(std::deque<std::string>& keys) override {
-    reader_.Read(input_, ready_, keys);
+    const KeyReader::Reports r = reader_.Read(input_, ready_, keys);
     ready_ = false;
+    if (r.bits == 0) return;
+    reports.push_back(r.bits);
+    reported_at_ms.push_back(
+        std::chrono::duration_cast<std::chrono::milliseconds>(input_.Now().time_since_epoch())
+            .count());
+    if (drop_on_report)
+      keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(r.first_key), keys.end());
   }
   int KeyDeadlineMs() override { return reader_.DeadlineMs(input_); }
   bool Interactive() const override { return false; }
   void Give() override {}
 
   int shown_whole = 0;
+  bool drop_on_report = false;
+  std::vector<unsigned> reports;
+  std::vector<long long> reported_at_ms;
 
  private:
   FakeInput& input_;
@@ -202,6 +216,41 @@ TEST(KeyReader, PollNeverWaits) {
   EXPECT_EQ(PollKey(), "k");
   EXPECT_EQ(PollKey(), "");
   for (int t : input.timeouts) EXPECT_EQ(t, 0);
+}
+
+// What the decoder reports besides keys goes to the device with the read that brought it, before
+// any of that read's keys is handed out, and nothing more is read in that go: the device may drop
+// the read's keys (a signal's flush), and the keys of the reads after it are kept.
+TEST(KeyReader, ReportsActBeforeTheKeysOfTheirRead) {
+  const struct {
+    const char* what;
+    bool drop;
+    std::vector<std::string> keys;
+  } cases[] = {
+      {"kept", false, {"a", "b", "c"}},
+      {"dropped", true, {"c"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeInput input({{0, "a\x1B[99;5ub"}, {10, "c"}});
+    Reader reader(input);
+    reader.device.drop_on_report = c.drop;
+    std::vector<std::string> keys;
+    for (std::size_t i = 0; i < c.keys.size(); ++i) keys.push_back(WaitKey());
+    EXPECT_EQ(keys, c.keys);
+    EXPECT_EQ(reader.device.reports, (std::vector<unsigned>{KeyDecoder::kInterrupt}));
+  }
+}
+
+// A read that brings only a report (the terminal's answers, Ctrl-C under the keyboard protocol)
+// reaches the device while the program waits for a key, not when the next key comes.
+TEST(KeyReader, ReportsActWhileWaiting) {
+  FakeInput input({{5, "\x1B[?0u\x1B[?62;22c"}, {50, "x"}});
+  Reader reader(input);
+  EXPECT_EQ(WaitKey(), "x");
+  EXPECT_EQ(reader.device.reports, (std::vector<unsigned>{KeyDecoder::kSpeaksProtocol}));
+  EXPECT_EQ(reader.device.reported_at_ms, (std::vector<long long>{5}));
+  EXPECT_EQ(input.timeouts, (std::vector<int>{-1, -1})) << "the answers held nothing";
 }
 
 }  // namespace

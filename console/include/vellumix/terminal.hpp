@@ -17,6 +17,11 @@
 //     default action ends the process (SIGINT, SIGTERM, SIGQUIT, SIGHUP and the rest) then ends
 //     it by the same signal (a shell sees 130 for Ctrl-C), and a fault takes its course once the
 //     terminal is back; a signal the host ignores, or has its own handler for, is left to it;
+//   - the terminal is asked whether it speaks the keyboard protocol of kitty and the terminals
+//     that took it up, and where it does, the protocol's disambiguate flag is pushed, so that Esc
+//     is a key at once rather than after a wait, and popped again on every way out (set
+//     VELLUMIX_KEYBOARD_PROTOCOL=0 in the environment to keep it off); bracketed paste is on, so
+//     that a paste types only its text and line ends;
 //   - autowrap is off, and the screen is drawn at the terminal's top-left by the renderer, one
 //     write per update, at most one bell per update however many were rung;
 //   - a terminal that closes ends the process as a hangup does;
