@@ -135,6 +135,12 @@ ended() {
 run_in() {
   local name=$1 dir="$WORK/$1"
   start_in "$@" || return
+  # Under kitty the keys go once the program has pushed the keyboard protocol's flag, so that the
+  # edit is made of the protocol's forms, which are what this run tests.
+  if [ "$2" = kitty_cmd ] && ! until_ok 60 grep -qF $'\e[>1u' "$dir/out.log"; then
+    fail "$name: the keyboard protocol was never turned on"
+    return
+  fi
   # Key events through the X server (XTEST), as a keyboard makes them: the emulators ignore
   # events sent to a window directly.
   xdotool key --delay 80 Down Home Delete Insert
@@ -169,7 +175,7 @@ kitty_cmd() {
   local dir=${*: -1}
   LIBGL_ALWAYS_SOFTWARE=1 exec kitty --config NONE -o remember_window_size=no \
     -o initial_window_width=80c -o initial_window_height=25c -T "$1" \
-    script -q -E never -m advanced -T "$dir/timing" -I "$dir/in.log" -O "$dir/out.log" \
+    script -q -f -E never -m advanced -T "$dir/timing" -I "$dir/in.log" -O "$dir/out.log" \
     -c "${*:2}"
 }
 
