@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "event_cases.hpp"
 #include "vellumix/keys.hpp"
 
 namespace vellumix {
@@ -19,25 +20,13 @@ using namespace browser_mods;
 
 constexpr unsigned kNone = 0;
 
-std::string Ext(int code) {
-  return ExtendedKey(static_cast<std::uint8_t>(code));
-}
-std::string Code(int code) {
-  return KeyOf(static_cast<std::uint8_t>(code));
-}
-const std::string kNoKey;
-
-struct Case {
-  const char* name;
-  BrowserKeyEvent event;
-  std::string expected;
-};
+using decoding::Code;
+using decoding::Ext;
+using decoding::kNoKey;
+using Case = decoding::EventCase<BrowserKeyEvent>;
 
 void Check(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(DecodeBrowserKey(c.event), c.expected);
-  }
+  decoding::CheckEvents(cases, DecodeBrowserKey);
 }
 
 TEST(BrowserKeyDecoder, CharactersInCodePage437) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "event_cases.hpp"
 #include "vellumix/keys.hpp"
 
 namespace vellumix {
@@ -40,25 +41,13 @@ std::uint16_t Fn(int n) {
   return static_cast<std::uint16_t>(vk::kF1 + n - 1);
 }
 
-std::string Ext(int code) {
-  return ExtendedKey(static_cast<std::uint8_t>(code));
-}
-std::string Code(int code) {
-  return KeyOf(static_cast<std::uint8_t>(code));
-}
-const std::string kNoKey;
-
-struct Case {
-  const char* name;
-  ConsoleKeyEvent event;
-  std::string expected;
-};
+using decoding::Code;
+using decoding::Ext;
+using decoding::kNoKey;
+using Case = decoding::EventCase<ConsoleKeyEvent>;
 
 void Check(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(DecodeConsoleKey(c.event), c.expected);
-  }
+  decoding::CheckEvents(cases, DecodeConsoleKey);
 }
 
 TEST(ConsoleKeyDecoder, OrdinaryKeysAndCharacters) {
