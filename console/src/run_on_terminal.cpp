@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vellumix/console.hpp"
@@ -42,9 +43,18 @@ Runs& TheRuns() {
   return runs;
 }
 
+// A line on stderr, in one write. With fwrite rather than printf, so that a program needs none
+// of C's formatter, which a web page pays for in its download.
+void SayLine(std::string line) {
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
 void Say(std::string_view program, std::string_view what) {
-  std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(program.size()), program.data(),
-               static_cast<int>(what.size()), what.data());
+  std::string line(program);
+  line += ": ";
+  line += what;
+  SayLine(std::move(line));
 }
 
 // The body run with the terminal taken; its status. The terminal is given back when this returns.
@@ -96,7 +106,7 @@ int RunOnTerminal(std::string_view program, const std::function<void()>& body) {
     ~Outermost() {
       Runs& r = TheRuns();
       --r.depth;
-      for (const std::string& message : r.refused) std::fprintf(stderr, "%s\n", message.c_str());
+      for (const std::string& message : r.refused) SayLine(message);
       r.refused.clear();
     }
     Outermost(const Outermost&) = delete;
