@@ -70,11 +70,12 @@ void FetchValue(FormState& fs, std::string& variable) {
 }
 
 std::string ValueText(std::string_view value, std::string_view picture) {
-  const std::size_t last = value.find_last_not_of(' ');
-  if (last == std::string_view::npos) return {};
-  value = value.substr(0, last + 1);
-  if (picture == picture::kNumericJustified) value.remove_prefix(value.find_first_not_of(' '));
-  return Cp437ToUtf8(value);
+  // Converted first, then trimmed: byte 0 shows as a blank and comes out of the conversion as a
+  // space, so that it is padding like any other. No byte of a longer UTF-8 sequence is a space.
+  std::string text = Cp437ToUtf8(value);
+  text.erase(text.find_last_not_of(' ') + 1);
+  if (picture == picture::kNumericJustified) text.erase(0, text.find_first_not_of(' '));
+  return text;
 }
 
 }  // namespace vellumix

@@ -147,9 +147,11 @@ void FetchValue(FormState& fs, std::string& variable);
 
 // A field's value as a host program holds text: converted to UTF-8 (Cp437ToUtf8, cp437.hpp),
 // with its trailing spaces removed, and for a right-justified numeric field (picture "9") its
-// leading spaces too. `value` is what FetchValue gave back and `picture` the field's picture.
-// Spaces inside the value are kept. The field itself is untouched: FetchValue still gives the
-// value back exactly as the field holds it, at the field's width.
+// leading spaces too. Byte 0 shows as a blank and counts as a space: a value declared as
+// std::string(5, '\0') gives "". `value` is what FetchValue gave back and `picture` the field's
+// picture. Spaces inside the value are kept (a byte 0 there as a space). The field itself is
+// untouched: FetchValue still gives the value back exactly as the field holds it, at the field's
+// width.
 //
 //   FetchValue(fs, raw);
 //   std::string name = ValueText(raw, "!");
