@@ -1,8 +1,8 @@
 // What a host sees for each mistake it can make with the form routines and the console: the
-// exception's what(), its bare text(), and the report on the screen. Each message names the
-// host's own call and the field, then the console operation that failed, and what to change
-// where the operation alone does not say it. (That a refused declaration leaves the field table and
-// the screen as they were is declare_test's.)
+// exception's what(), its bare text(), and the report, on the screen and as one line. Each
+// message names the host's own call and the field, then the console operation that failed, and
+// what to change where the operation alone does not say it. (That a refused declaration leaves the
+// field table and the screen as they were is declare_test's.)
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -301,8 +301,9 @@ TEST_P(HostMistakes, NameTheCallTheFieldAndTheOperation) {
     ReportError(e);
     const std::string what(m.what);
     const std::string place = what.substr(m.text.size() + std::string_view(" in ").size());
-    EXPECT_EQ(ReportShown(screen, 2),
-              std::string(m.text) + " in module VELLUMIX at address " + place);
+    const std::string report = std::string(m.text) + " in module VELLUMIX at address " + place;
+    EXPECT_EQ(ReportShown(screen, 2), report);
+    EXPECT_EQ(ReportText(e), report) << "the line RunOnTerminal copies to stderr";
   }
 }
 
