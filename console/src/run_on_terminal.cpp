@@ -11,10 +11,16 @@
 #include "vellumix/console.hpp"
 
 #ifdef _WIN32
+#include <io.h>
+
 #include "vellumix/windows_console.hpp"
 #elif defined(__EMSCRIPTEN__)
+#include <unistd.h>
+
 #include "vellumix/browser_console.hpp"
 #else
+#include <unistd.h>
+
 #include "vellumix/terminal.hpp"
 #endif
 
@@ -57,6 +63,16 @@ void Say(std::string_view program, std::string_view what) {
   SayLine(std::move(line));
 }
 
+// Whether stderr is a terminal: as a rule the one the form was on, where the report of a console
+// error already stands.
+bool StderrIsTerminal() {
+#ifdef _WIN32
+  return _isatty(_fileno(stderr)) != 0;
+#else
+  return ::isatty(STDERR_FILENO) != 0;
+#endif
+}
+
 // The body run with the terminal taken; its status. The terminal is given back when this returns.
 int RunTaken(std::string_view program, const std::function<void()>& body) {
   std::optional<PlatformBackend> terminal;
@@ -73,14 +89,22 @@ int RunTaken(std::string_view program, const std::function<void()>& body) {
   try {
     body();
   } catch (const ConsoleError& e) {
+    int status = 1;
     try {
-      // The report stays on the screen; the terminal is given back when `terminal` goes.
-      return ReportError(e);
+      // The report stays on the screen.
+      status = ReportError(e);
     } catch (const std::exception& inner) {
       terminal->Restore();
       Say(program, inner.what());
       return 1;
     }
+    // The same words go to stderr, for a log, but only once the terminal is given back: stderr
+    // may end on the terminal by another way (2>&1 | tee), and a line written there while the
+    // report is up would land on it. Where stderr is the terminal itself the report is there
+    // already, and is not written twice.
+    terminal.reset();
+    if (!StderrIsTerminal()) Say(program, ReportText(e));
+    return status;
   } catch (const std::exception& e) {
     terminal->Restore();
     Say(program, e.what());

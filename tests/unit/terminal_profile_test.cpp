@@ -238,7 +238,8 @@ std::vector<ExpectedKey> ExpectedKeys(Numbering numbering) {
     for (int i = 0; i < 5; ++i)
       out.push_back({{std::string(r.stem) + std::to_string(3 + i)}, Ext(by_suffix[i])});
   }
-  out.push_back({{"kcbt", str::kKeyBackTab}, Ext(scan::kShiftTab)});
+  // Cap named: from a bare brace, GCC 12 at -O3 (Release) takes the string for uninitialised.
+  out.push_back({Cap{"kcbt", str::kKeyBackTab}, Ext(scan::kShiftTab)});
   const std::vector<std::uint8_t>& codes =
       numbering == Numbering::kVt220 ? kVt220FunctionKeys : kXtermFunctionKeys;
   for (std::size_t i = 0; i < codes.size(); ++i) {
