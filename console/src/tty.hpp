@@ -39,22 +39,26 @@ namespace vellumix::tty {
 // Takes the terminal whose input is `in_fd` and output `out_fd`: saves its modes, installs the
 // handlers, sets the raw modes and writes `enter` (the bytes that set up the terminal). `leave` is
 // what gives it back (written before the saved modes are restored, on every way out); both are
-// kept for the handlers and must be at most kMaxSetupBytes long. Throws TerminalUnavailable (with
-// nothing written and no mode changed) when the terminal refuses, or is not the controlling
-// terminal. A background job waits here for `fg` (stopped by SIGTTOU) before it reads the modes.
+// kept for the handlers and must be at most kMaxSetupBytes long. The last `move` bytes of `leave`
+// only move the cursor to where the shell is to go on (below the screen): they are left out where
+// the terminal's settings are given back by a background job, whose terminal the shell has been
+// writing on since the program stopped. Throws TerminalUnavailable (with nothing written and no
+// mode changed) when the terminal refuses, or is not the controlling terminal. A background job
+// waits here for `fg` (stopped by SIGTTOU) before it reads the modes.
 inline constexpr std::size_t kMaxSetupBytes = 256;
-void Take(int in_fd, int out_fd, std::string_view enter, std::string_view leave);
+void Take(int in_fd, int out_fd, std::string_view enter, std::string_view leave, std::size_t move);
 // Sends `push`, bytes that push a setting on a stack the terminal keeps, and from then on keeps
 // it and `pop`, the bytes that pop it again, for the handlers (the keyboard protocol's flags).
 // Unlike `enter` and `leave`, which set modes and may be sent any number of times, these are
 // sent in balance: `pop` goes out (before `leave`) on every way out and every stop once for each
 // push, and `push` again (after `enter`) on the first resume after a pop; a stop that no handler
-// saw (SIGSTOP) pops nothing, and the continue after it pushes nothing. `push` is written without
-// waiting, with the handlers held off: where the terminal does not take it at once (it has
-// stopped reading), nothing is kept and this returns false (part of it may have gone). While the
-// terminal is not in the program's modes (a background job), nothing is written: the next resume
-// pushes. False too when the terminal is not taken, a pair is kept already, or `enter` and `push`
-// together, or `pop` and `leave`, are longer than kMaxSetupBytes.
+// saw (SIGSTOP) pops nothing, and a continue in the foreground after it pushes nothing (one in
+// the background gives the settings back, pop included, as a background job finds itself). `push`
+// is written without waiting, with the handlers held off: where the terminal does not take it at
+// once (it has stopped reading), nothing is kept and this returns false (part of it may have gone).
+// While the terminal is not in the program's modes (a background job), nothing is written: the next
+// resume pushes. False too when the terminal is not taken, a pair is kept already, or `enter` and
+// `push` together, or `pop` and `leave`, are longer than kMaxSetupBytes.
 bool Push(std::string_view push, std::string_view pop);
 // Gives the terminal back: `leave`, the saved modes, the handlers as they were (a handler the
 // host installed over one of ours meanwhile stays). Idempotent. Ctrl-Z and continues are held

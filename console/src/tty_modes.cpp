@@ -35,17 +35,20 @@ bool Owner() {
 void Leave() {
   if (!Owner()) return;
   if (g.in_modes) {
-    if (g.pushed) {
-      WriteBoundedCancelling(g.pop_leave, g.pop_leave_size);
-      g.pushed = 0;
-    } else {
-      WriteBoundedCancelling(g.leave, g.leave_size);
-    }
+    SendLeave(true);
     ::tcsetattr(g.in, TCSANOW, &g.saved);
     g.in_modes = 0;
   } else if (g.applying && Foreground(g.in)) {
     ::tcsetattr(g.in, TCSANOW, &g.saved);
   }
+}
+
+void SendLeave(bool move) {
+  const char* bytes = g.pushed ? g.pop_leave : g.leave;
+  std::size_t size = g.pushed ? g.pop_leave_size : g.leave_size;
+  if (!move) size -= g.move_size;
+  WriteBoundedCancelling(bytes, size);
+  g.pushed = 0;
 }
 
 // Gives the terminal back on a way out: marked first, so that a continue (or a stop the kernel
@@ -62,11 +65,18 @@ void Wake() {
 
 // After a stop (or a stop the kernel discarded), or any continue: the program's modes again and
 // a repaint, if the program is in the foreground. A background job (continued by `bg`) leaves the
-// terminal alone, whatever modes the shell has set on it since, and the program is woken to stop
-// itself until `fg` (AwaitForeground), as any program that needs its terminal does.
+// terminal's modes alone, whatever the shell has set on it since, and the program is woken to
+// stop itself until `fg` (AwaitForeground), as any program that needs its terminal does.
 void Resume() {
   if (!g.taken || g.leaving || !Owner()) return;
   if (!Foreground(g.in)) {
+    // Still in the program's modes: the stop was one that no handler saw (SIGSTOP), and the
+    // terminal, the shell's now, keeps the settings `enter` and a push made (autowrap off, the
+    // keyboard's flags pushed). They are undone now, as a stop's handler undoes them, so that
+    // the shell has its terminal back and no later way out finds them still to undo; but not
+    // the cursor's move, the shell having written since the stop, nor the saved modes, which
+    // the shell has set itself.
+    if (g.in_modes) SendLeave(false);
     g.in_modes = 0;
     g.in_background = 1;
     Wake();
@@ -147,8 +157,9 @@ constexpr const char* kNotControlling =
 
 }  // namespace
 
-void Take(int in_fd, int out_fd, std::string_view enter, std::string_view leave) {
+void Take(int in_fd, int out_fd, std::string_view enter, std::string_view leave, std::size_t move) {
   if (g.taken) throw std::logic_error("the terminal is already taken");
+  if (move > leave.size()) throw std::logic_error("the cursor's move is longer than `leave`");
   // On any other terminal the keyboard's signals go to another session's foreground job, or to
   // nobody, and the program can never tell whether it is in the foreground: job control cannot
   // work, and a shell may be reading the same terminal.
@@ -187,6 +198,7 @@ void Take(int in_fd, int out_fd, std::string_view enter, std::string_view leave)
   g.wake_write = fds[1];
   Keep(enter, g.enter, g.enter_size);
   Keep(leave, g.leave, g.leave_size);
+  g.move_size = move;
   g.owner = ::getpid();
   g.resumed = 0;
   g.resized = 0;
@@ -228,7 +240,7 @@ bool Push(std::string_view push, std::string_view pop) {
   const bool sent = !g.in_modes || WriteLoop(push.data(), push.size(), 0, false);
   if (sent) {
     // What a resume sends after a pop, and a way out while pushed: `enter` then the push, the pop
-    // then `leave`, each in one write.
+    // then `leave` (its cursor's move still last), each in one write.
     std::memcpy(g.enter_push, g.enter, g.enter_size);
     push.copy(g.enter_push + g.enter_size, push.size());
     g.enter_push_size = g.enter_size + push.size();

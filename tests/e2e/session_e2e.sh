@@ -15,6 +15,9 @@
 #   stop_bg_fg       in an interactive bash: Ctrl-Z, bg, fg. Continued in the background, the
 #                    program stops on the terminal; fg brings the form back whole before any key
 #                    is typed, and the next key lands in the field where it can be seen.
+#   stop_bg_kill     in an interactive bash: SIGSTOP (which no handler sees), bg, kill %1. The
+#                    pane's autowrap and keypad are given back once the program is continued in
+#                    the background, and its modes are the shell's after kill %1.
 #   own_session      started with setsid -w, so that the pane's terminal is not its controlling
 #                    terminal: it refuses to start, says why, and leaves the terminal as it was.
 #
@@ -214,6 +217,46 @@ stop_bg_fg() {
     fail "the shell's terminal modes changed: $(diff "$WORK/before" "$WORK/after" | tr '\n' ' ')"
 }
 
+# --- SIGSTOP, bg, kill %1 in an interactive shell ---
+# The pane's settings that the program changes and must give back, in tmux's words: autowrap on,
+# the keypad and its cursor keys local, e.g. "wrap 1 keypad 0 cursor keys 0".
+pane_settings() {
+  tm display -p -t "$1" 'wrap #{wrap_flag} keypad #{keypad_flag} cursor keys #{keypad_cursor_flag}'
+}
+GIVEN_BACK="wrap 1 keypad 0 cursor keys 0"
+# shellcheck disable=SC2317  # called through until_ok
+settings_given_back() { [ "$(pane_settings "$1")" = "$GIVEN_BACK" ]; }
+stop_bg_kill() {
+  tm new-session -d -s stop -x 80 -y 25 bash --norc --noprofile -i
+  press stop "=PS1='PROMPT\$ '; stty -a >'$WORK/before'" Enter
+  until_ok 10 test -s "$WORK/before" || { fail "the shell did not start"; return; }
+  press stop "='$PROGRAM'" Enter
+  until_ok 10 shows stop "Numeric Right Justified" || { fail "the form never appeared"; return; }
+  local pid
+  pid=$(program_pid stop)
+  settings_given_back stop && fail "the form runs with the pane's settings as they were"
+  # A stop that no handler of the program sees.
+  # bash's lines land where the form's cursor is, with the form's lines below them.
+  kill -STOP "$pid"
+  until_ok 10 eval 'shows stop Stopped && shows stop "PROMPT\$"' ||
+    { fail "SIGSTOP did not stop the program: $(screen_line stop)"; return; }
+  press stop =bg Enter
+  until_ok 10 eval 'screen_of stop | grep -qE "^\[1\]\+ .* &( |$)"' ||
+    { fail "bg did not continue the program: $(screen_line stop)"; return; }
+  # Continued in the background, it stops on the terminal, having given the settings back.
+  until_ok 10 stopped "$pid" || fail "the program did not stop on the terminal after bg"
+  until_ok 10 settings_given_back stop ||
+    fail "after bg the pane has $(pane_settings stop), want $GIVEN_BACK"
+  press stop "=kill %1; date +%s%N >'$WORK/killed'" Enter
+  until_ok 10 test -s "$WORK/killed" || { fail "the shell did not run kill %1"; return; }
+  until_ok 10 ended "$pid" || { fail "kill %1 did not end the program"; kill -KILL "$pid"; return; }
+  settings_given_back stop || fail "after kill %1 the pane has $(pane_settings stop), want $GIVEN_BACK"
+  press stop "=stty -a >'$WORK/after'" Enter
+  until_ok 10 test -s "$WORK/after" || { fail "the shell did not take the next command"; return; }
+  cmp -s "$WORK/before" "$WORK/after" ||
+    fail "the shell's terminal modes changed: $(diff "$WORK/before" "$WORK/after" | tr '\n' ' ')"
+}
+
 # --- A session of its own: the pane's terminal is not its controlling terminal ---
 own_session() {
   # shellcheck disable=SC2016  # expanded by the pane's shell, from its arguments
@@ -234,6 +277,7 @@ case "$CASE" in
   background_kill) background_kill ;;
   small_terminal) small_terminal ;;
   stop_bg_fg) stop_bg_fg ;;
+  stop_bg_kill) stop_bg_kill ;;
   own_session) own_session ;;
   *) echo "unknown case $CASE" >&2; exit 2 ;;
 esac
