@@ -46,10 +46,6 @@ constexpr int kStdin = STDIN_FILENO;
 constexpr int kStdout = STDOUT_FILENO;
 constexpr const char* kControllingTerminal = "/dev/tty";
 
-// How often a background job that cannot be stopped (it ignores SIGTTOU) looks whether it has been
-// brought to the foreground: a shell's `fg` sends no signal to a job that is running.
-constexpr int kBackgroundRecheckMs = 250;
-
 // The terminal the device draws on and reads from. Standard input and output when both are one;
 // otherwise the controlling terminal, so that a form run with its output captured
 // (answers=$(form)) or its input redirected still shows on the terminal and reads its keyboard,
@@ -214,10 +210,11 @@ KeyInput::Ready TerminalDevice::Input::Wait(int timeout_ms) {
     tty::AwaitForeground();
     if (tty::Background()) {
       // A background job that could not be stopped: the terminal is not read (that would stop
-      // it, or fail), only the wake-ups are waited for, and at least every kBackgroundRecheckMs
+      // it, or fail), only the wake-ups are waited for, and at least every kForegroundRecheckMs
       // the program comes back to look for the foreground again.
-      const int ms =
-          timeout_ms < 0 || timeout_ms > kBackgroundRecheckMs ? kBackgroundRecheckMs : timeout_ms;
+      const int ms = timeout_ms < 0 || timeout_ms > tty::kForegroundRecheckMs
+                         ? tty::kForegroundRecheckMs
+                         : timeout_ms;
       pollfd wake{tty::WakeFd(), POLLIN, 0};
       Ready ready;
       ready.wake = ::poll(&wake, 1, ms) > 0 && (wake.revents & POLLIN) != 0;

@@ -43,9 +43,15 @@ namespace vellumix::tty {
 // only move the cursor to where the shell is to go on (below the screen): they are left out where
 // the terminal's settings are given back by a background job, whose terminal the shell has been
 // writing on since the program stopped. Throws TerminalUnavailable (with nothing written and no
-// mode changed) when the terminal refuses, or is not the controlling terminal. A background job
-// waits here for `fg` (stopped by SIGTTOU) before it reads the modes.
+// mode changed) when the terminal refuses, or is not the controlling terminal, or when the
+// program is a background job that no shell can bring to the foreground (an orphaned process
+// group). Any other background job waits here for the foreground before it touches the terminal,
+// whatever the disposition of SIGTTOU: stopped (StopInBackground), or where it cannot be stopped,
+// looking again every kForegroundRecheckMs; every signal is deliverable meanwhile.
 inline constexpr std::size_t kMaxSetupBytes = 256;
+// How often a background job that cannot be stopped looks whether it has been brought to the
+// foreground: a shell's `fg` sends no signal to a job that is running.
+inline constexpr int kForegroundRecheckMs = 250;
 void Take(int in_fd, int out_fd, std::string_view enter, std::string_view leave, std::size_t move);
 // Sends `push`, bytes that push a setting on a stack the terminal keeps, and from then on keeps
 // it and `pop`, the bytes that pop it again, for the handlers (the keyboard protocol's flags).
@@ -74,10 +80,11 @@ bool InProgramModes();
 // would stop it or fail.
 bool Background();
 // Called by the program (never by a handler) while Background(): stops it, as a background job
-// that needs its terminal is stopped (SIGTTOU), until `fg` continues it with the terminal taken
-// again and a repaint reported. Where it cannot be stopped (SIGTTOU ignored), it returns at once,
-// and takes the terminal if the program has been brought to the foreground meanwhile, which a
-// shell does without a continue for a job that was running.
+// that needs its terminal is stopped (StopInBackground), until `fg` continues it with the terminal
+// taken again and a repaint reported. Where it cannot be stopped (SIGTTOU and SIGTTIN ignored, or
+// an orphaned process group), it returns at once, and takes the terminal if the program has been
+// brought to the foreground meanwhile, which a shell does without a continue for a job that was
+// running: the caller comes back at least every kForegroundRecheckMs.
 void AwaitForeground();
 
 // What the handlers have reported since the last call; each call clears its flag. Reported() is

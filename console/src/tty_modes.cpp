@@ -23,6 +23,33 @@ bool Foreground(int fd) {
   return ::tcgetpgrp(fd) == ::getpgrp();
 }
 
+namespace {
+
+// True when `sig` would stop the process if it came now: its disposition is the default, and it
+// is not held.
+bool WouldStop(int sig) {
+  struct sigaction now {};
+  sigset_t held;
+  return ::sigaction(sig, nullptr, &now) == 0 && !(now.sa_flags & SA_SIGINFO) &&
+         now.sa_handler == SIG_DFL && ::sigprocmask(SIG_BLOCK, nullptr, &held) == 0 &&
+         !sigismember(&held, sig);
+}
+
+}  // namespace
+
+bool StopInBackground(int fd) {
+  // Restarting output, which does nothing to a terminal whose output is not suspended, is a change
+  // the kernel lets only the foreground make: it stops a background job there by SIGTTOU, and a
+  // continue in the background (`bg`) only stops it again, so this returns in the foreground, or
+  // with EIO where the process group is orphaned. Where SIGTTOU would not stop the program, the
+  // change is not tried: it would go through, from the background.
+  if (WouldStop(SIGTTOU)) return ::tcflow(fd, TCOON) == 0 || errno != EIO;
+  // A read would stop the program by SIGTTIN, sent to its whole process group, so that a shell
+  // sees every process of the job stopped. The kernel discards it in an orphaned process group.
+  if (WouldStop(SIGTTIN)) ::kill(0, SIGTTIN);
+  return true;
+}
+
 // False in a child the host forked without exec: the terminal, its modes and the handlers' state
 // are its parent's, and the child's signals must take their course as if there were no handlers.
 bool Owner() {
@@ -154,6 +181,21 @@ class HoldJobControl {
 constexpr const char* kNotControlling =
     "the terminal is not this process's controlling terminal (as when it is started with "
     "setsid): Ctrl-C, Ctrl-Z and changes of the terminal's size would never reach the form";
+// Why a background job that nothing can bring to the foreground is refused.
+constexpr const char* kOrphaned =
+    "the program is a background job that no shell can bring to the foreground (its process "
+    "group is orphaned, as when it is started with \"(program &)\")";
+
+// Waits until the program is in the foreground of the terminal of `fd`, stopped meanwhile where
+// it can be, and else looking again every kForegroundRecheckMs: the wait costs nothing, and every
+// signal is deliverable, so that `kill %1` ends it.
+void WaitForForeground(int fd) {
+  while (!Foreground(fd)) {
+    if (!StopInBackground(fd)) throw TerminalUnavailable(kOrphaned);
+    // Continued in the background after a stop by SIGTTIN (`bg`), or where nothing stops it.
+    if (!Foreground(fd)) ::poll(nullptr, 0, kForegroundRecheckMs);
+  }
+}
 
 }  // namespace
 
@@ -166,12 +208,11 @@ void Take(int in_fd, int out_fd, std::string_view enter, std::string_view leave,
   const pid_t session = ::getsid(0);
   if (::tcgetsid(in_fd) != session || ::tcgetsid(out_fd) != session)
     throw TerminalUnavailable(kNotControlling);
-  // Started as a background job, the program waits for `fg` before it reads the terminal's
-  // modes: until then they are the shell's line editor's, and giving those back at the end would
-  // leave the shell without echo. Restarting output, which does nothing to a terminal whose
-  // output is not suspended, is a change the kernel lets only the foreground make: a background
-  // job stops there (SIGTTOU) until `fg`, with every signal deliverable.
-  if (!Foreground(in_fd)) ::tcflow(in_fd, TCOON);
+  // Started as a background job, the program waits for the foreground before it touches the
+  // terminal at all: until then its modes are the shell's line editor's (giving those back at the
+  // end would leave the shell without echo), what it paints would land over the shell's lines, and
+  // the terminal's answers to its queries would reach the shell as typed.
+  WaitForForeground(in_fd);
   termios saved{};
   if (::tcgetattr(in_fd, &saved) != 0)
     throw TerminalUnavailable(std::string("cannot read the terminal's modes: ") +
@@ -210,8 +251,8 @@ void Take(int in_fd, int out_fd, std::string_view enter, std::string_view leave,
   InstallAltStack();
   InstallHandlers();
 
-  // Started as a background job (and continued there before its stop above), the program stops
-  // here (SIGTTOU) until `fg`, with every signal deliverable: `kill %1` ends it.
+  // Sent to the background since it found the foreground above, the program stops here (SIGTTOU)
+  // until `fg`, with every signal deliverable: `kill %1` ends it.
   g.applying = 1;
   const int set = ::tcsetattr(in_fd, TCSANOW, &raw);
   const int err = errno;
@@ -276,11 +317,9 @@ bool Background() {
 
 void AwaitForeground() {
   if (!g.in_background) return;
-  // Restarting output, which does nothing to a terminal whose output is not suspended, is a change
-  // the kernel lets only the foreground make: a background job stops here (SIGTTOU) until `fg`,
-  // whose continue takes the terminal again (OnContinue). Where the job cannot be stopped
-  // (SIGTTOU ignored or held, an orphaned process group) this returns at once.
-  ::tcflow(g.in, TCOON);
+  // Stopped until `fg`, whose continue takes the terminal again (OnContinue). Where the job cannot
+  // be stopped this returns at once.
+  StopInBackground(g.in);
   // In the foreground, and no continue has taken the terminal: a shell's `fg` sends none to a job
   // that was running (one whose stop could not happen, or a `fg` that came before it).
   if (g.in_background && Foreground(g.in)) {

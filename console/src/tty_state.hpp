@@ -63,6 +63,13 @@ extern State g;
 
 // True when the process group is the foreground of the terminal of `fd`.
 bool Foreground(int fd);
+// The program's side, never a handler's. Stops the program, a background job of the terminal of
+// `fd` that needs its terminal, as the kernel stops such a job, until a continue: by SIGTTOU,
+// or where that would not stop it (ignored, held, or the host's to handle) by SIGTTIN, sent to
+// its process group, as a read would have it sent. Returns at once where neither would stop it,
+// or where the kernel discards the stop (an orphaned process group); false when the kernel said
+// so (only SIGTTOU's way can tell).
+bool StopInBackground(int fd);
 // False in a child the host forked without exec: the terminal, its modes and the handlers' state
 // are its parent's, and the child's signals must take their course as if there were no handlers.
 bool Owner();
