@@ -71,8 +71,10 @@ bool Push(std::string_view push, std::string_view pop);
 // until it is done.
 void Give();
 
-// True while the terminal is taken and in the program's modes: false between a stop and the
-// continue, and while the program is a background job. Output is pointless then.
+// True while the terminal is taken and in the program's modes, in the process that took it: false
+// between a stop and the continue, while the program is a background job, and in a child the host
+// forked without exec (whose way out, a return or std::exit, must write nothing on the parent's
+// form). Output is pointless then.
 bool InProgramModes();
 
 // True while the program is a background job that holds the terminal: continued by `bg` (or by

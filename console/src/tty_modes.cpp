@@ -308,7 +308,7 @@ void Give() {
 }
 
 bool InProgramModes() {
-  return g.taken && g.in_modes;
+  return g.taken && g.in_modes && Owner();
 }
 
 bool Background() {

@@ -317,7 +317,7 @@ def esc_at_once():
 
 def ways_out():
     """Every way out pops the flag it pushed and turns bracketed paste off: a normal end, Esc, a
-    console error, Ctrl-C and Ctrl-\\ in the protocol's forms (which end the program as SIGINT and
+    console error, the host's std::exit inside its form code, Ctrl-C and Ctrl-\\ in the protocol's forms (which end the program as SIGINT and
     SIGQUIT do), and every signal that ends the process (SIGTERM, SIGHUP, SIGINT, SIGQUIT, the
     faults and the rest)."""
     cases = [
@@ -325,6 +325,7 @@ def ways_out():
         ("Enter",              [],          b"ok" + CR,            (ENTER + CHANGED, "ok".ljust(WIDTH))),
         ("Esc",                [],          ESC_KEY,               (ESC_CODE, BLANK)),
         ("a console error",    ["--fault"], CR,                    1),
+        ("std::exit in the body", ["--exit", "3"], b"ok" + CR,     3),
         ("Ctrl-C as CSI 99;5u", [],         CTRL_C,                -signal.SIGINT),
         ("Ctrl-\\ as CSI 92;5u", [],        CTRL_BACKSLASH,        -signal.SIGQUIT),
     ]

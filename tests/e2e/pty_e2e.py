@@ -927,8 +927,8 @@ def children_of(pid):
 
 def forked_child():
     """A helper process forked by the host while its form runs, which does not exec, never
-    touches the terminal as it ends (by a signal, a crash, std::terminate, or a return through
-    the library's way out) or stops and continues: the parent's form runs on in its modes, and
+    touches the terminal as it ends (by a signal, a crash, std::terminate, a return through the
+    library's way out, or std::exit) or stops and continues: the parent's form runs on in its modes, and
     not one of the terminal's bytes is written meanwhile."""
     cases = [
         # what                                   signals sent              command byte
@@ -941,6 +941,7 @@ def forked_child():
         ("crashed",                              [],                       b"s"),
         ("ended by std::terminate",              [],                       b"t"),
         ("returned through the library",         [],                       b"r"),
+        ("ended by std::exit",                   [],                       b"x"),
         ("stopped and continued, then ended",    [signal.SIGTSTP, signal.SIGCONT], b"q"),
     ]
     for what, signals, command in cases:
@@ -986,10 +987,53 @@ def forked_child():
             s.close()
 
 
+# --- A host that calls std::exit inside its form code ---
+
+EXIT_LINE = b"Leaving by std::exit."  # what form_program writes just before it calls std::exit
+PASTE_OFF = ESC + b"[?2004l"  # the first of the bytes that give the terminal back
+KEYPAD_LOCAL = ESC + b"[?1l"  # xterm-256color's rmkx begins so
+
+
+def exit_in_body():
+    """std::exit called from inside RunOnTerminal's body gives the terminal back as a return from
+    it does: the screen's last change (a line written after the read) shown first, then the
+    settings (bracketed paste off, keypad local, autowrap on, cursor shown) and the modes given
+    back, once; the exit status is the host's."""
+    s = form("--exit", "3")
+    try:
+        if not s.started():
+            return
+        s.typed(b"ok")
+        s.write(CR)
+        status = s.wait_exit(RESULT_TIMEOUT_S)
+        if status != 3:
+            fail("want exit status 3, got %s" % status)
+            return
+        out = bytes(s.output)
+        if EXIT_LINE not in out:
+            fail("the line written before std::exit was never shown")
+        elif PASTE_OFF in out and out.find(PASTE_OFF) < out.find(EXIT_LINE):
+            fail("the line written before std::exit was shown after the terminal was given back")
+        for what, sequence in (("bracketed paste off", PASTE_OFF),
+                               ("keypad local", KEYPAD_LOCAL)):
+            if out.count(sequence) != 1:
+                fail("%s sent %d times, want once" % (what, out.count(sequence)))
+        if last_mode(out, rb"7") != "h":
+            fail("autowrap left off")
+        if last_mode(out, rb"25") != "h":
+            fail("the cursor left hidden")
+        if s.modes() != s.modes_before:
+            lflag = s.modes()[3]
+            fail("terminal modes not restored (icanon %s, echo %s)" % (
+                bool(lflag & termios.ICANON), bool(lflag & termios.ECHO)))
+    finally:
+        s.close()
+
+
 CASES = {f.__name__: f for f in (cut_sequence, frozen_terminal, fatal_signals, ignored_signals,
                                   host_handlers, bell_storm, job_control, background_start,
                                   stop_while_leaving, not_controlling, forked_child,
-                                  eight_bit_controls, padding, sco_function_keys)}
+                                  exit_in_body, eight_bit_controls, padding, sco_function_keys)}
 
 if __name__ == "__main__":
     if len(sys.argv) < 3 or sys.argv[1] not in CASES:
