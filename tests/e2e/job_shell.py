@@ -49,7 +49,10 @@ def start(argv, background, job_ignores):
         for sig in job_ignores:
             signal.signal(sig, signal.SIG_IGN)
         os.execv(argv[0], argv)
-    os.setpgid(pid, pid)
+    try:
+        os.setpgid(pid, pid)
+    except PermissionError:  # the child has run exec already, its own setpgid done before it
+        pass
     if not background:
         os.tcsetpgrp(TTY, pid)
     return pid

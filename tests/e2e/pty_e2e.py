@@ -823,8 +823,10 @@ def background_start():
                 if not ok:
                     break
                 if step == "kill":
+                    # As a shell's kill does: SIGTERM, then SIGCONT to a job that is stopped.
                     job.shell("kill %d" % signal.SIGTERM)
-                    job.shell("kill %d" % signal.SIGCONT)
+                    if waits == "T":
+                        job.shell("kill %d" % signal.SIGCONT)
                     status = s.wait_exit(RESULT_TIMEOUT_S)
                     if status != 128 + signal.SIGTERM:
                         fail("%s: the shell ended with %s, want %d (the job's SIGTERM)" % (
