@@ -16,9 +16,11 @@
 //   - an ending signal or fault that the host set to be ignored stays ignored, and one for which
 //     the host installed a handler is left to it: the host's own handlers are never replaced;
 //   - SIGTSTP (Ctrl-Z) gives it back and stops; SIGCONT takes it again when the program is in the
-//     foreground. A stop the kernel discards (an orphaned process group: the program started with
-//     exec in a tmux window, or over ssh -t) takes it back at once, so the program never runs on
-//     in cooked mode. Once it is being given back for good, nothing takes it again;
+//     foreground, and in the background gives back the settings that a stop no handler saw
+//     (SIGSTOP) left on the terminal. A stop the kernel discards (an orphaned process group: the
+//     program started with exec in a tmux window, or over ssh -t) takes it back at once, so the
+//     program never runs on in cooked mode. Once it is being given back for good, nothing takes it
+//     again;
 //   - SIGWINCH is reported.
 // Handlers only ever make async-signal-safe calls, and no ending signal is ever held blocked
 // across a call that can wait: giving the terminal back writes without blocking and waits a

@@ -186,9 +186,9 @@ constexpr const char* kOrphaned =
     "the program is a background job that no shell can bring to the foreground (its process "
     "group is orphaned, as when it is started with \"(program &)\")";
 
-// Waits until the program is in the foreground of the terminal of `fd`, stopped meanwhile where
-// it can be, and else looking again every kForegroundRecheckMs: the wait costs nothing, and every
-// signal is deliverable, so that `kill %1` ends it.
+// Waits until the program is in the foreground of the terminal of `fd`: stopped meanwhile where it
+// can be, which costs nothing, and else looking again every kForegroundRecheckMs, one wake-up a
+// time. Every signal is deliverable meanwhile, so that `kill %1` ends it.
 void WaitForForeground(int fd) {
   while (!Foreground(fd)) {
     if (!StopInBackground(fd)) throw TerminalUnavailable(kOrphaned);
