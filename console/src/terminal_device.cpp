@@ -28,25 +28,23 @@ constexpr std::string_view kEnterBytes =
     "\x1B[0m"    // SGR 0: default colours
     "\x1B[?7l";  // autowrap off
 
-// Sent when the terminal is given back: colours reset, cursor shown, autowrap on, and the cursor
-// on the line below the screen. Terminals clamp the row of CUP to their height, so on a terminal
-// of 25 rows or fewer the line feed scrolls one line up and the prompt still lands below the
-// last row drawn. The bytes do not depend on the terminal's size, so a signal handler can send
-// them as they are.
+// Sent when the terminal is given back: colours reset, cursor shown, autowrap on, and then the
+// cursor moved to the line below the screen (kMoveBelow, kept last: the tty layer leaves it out
+// where the shell has been writing since a stop). Terminals clamp the row of CUP to their height,
+// so on a terminal of 25 rows or fewer the line feed scrolls one line up and the prompt still
+// lands below the last row drawn. The bytes do not depend on the terminal's size, so a signal
+// handler can send them as they are.
 constexpr std::string_view kLeaveBytes =
-    "\x1B[0m"     // SGR 0
-    "\x1B[?25h"   // cursor shown
-    "\x1B[?7h"    // autowrap on
+    "\x1B[0m"    // SGR 0
+    "\x1B[?25h"  // cursor shown
+    "\x1B[?7h";  // autowrap on
+constexpr std::string_view kMoveBelow =
     "\x1B[25;1H"  // column 1 of the screen's last row (or the terminal's, if lower)
     "\r\n";       // and on to the line below it
 
 constexpr int kStdin = STDIN_FILENO;
 constexpr int kStdout = STDOUT_FILENO;
 constexpr const char* kControllingTerminal = "/dev/tty";
-
-// How often a background job that cannot be stopped (it ignores SIGTTOU) looks whether it has been
-// brought to the foreground: a shell's `fg` sends no signal to a job that is running.
-constexpr int kBackgroundRecheckMs = 250;
 
 // The terminal the device draws on and reads from. Standard input and output when both are one;
 // otherwise the controlling terminal, so that a form run with its output captured
@@ -88,7 +86,7 @@ struct TerminalDevice::Start {
   TerminalProfile profile;  // empty where there is no entry
   RenderOptions options;
   std::string enter;  // what the tty layer sends when it takes the terminal, and on resuming
-  std::string leave;  // and what it sends on every way out
+  std::string leave;  // and what it sends on every way out, kMoveBelow last
   const char* keyboard_protocol = nullptr;  // keyboard::kProtocolVariable's value, or null
 
   Start() : ends(OpenEnds()) {
@@ -107,7 +105,7 @@ struct TerminalDevice::Start {
     // keys send what the entry says they send. Left out where the pair would not fit the bytes
     // the tty layer keeps for its handlers (no real entry comes near).
     enter = kEnterBytes;
-    leave = kLeaveBytes;
+    leave = std::string(kLeaveBytes) + std::string(kMoveBelow);
     if (enter.size() + profile.keypad_transmit.size() <= tty::kMaxSetupBytes &&
         leave.size() + profile.keypad_local.size() <= tty::kMaxSetupBytes) {
       enter += profile.keypad_transmit;
@@ -131,7 +129,7 @@ TerminalDevice::TerminalDevice(Start start)
           KeyInput::Clock::now()),
       protocol_(start.keyboard_protocol) {
   try {
-    tty::Take(start.ends.in, start.ends.out, start.enter, start.leave);
+    tty::Take(start.ends.in, start.ends.out, start.enter, start.leave, kMoveBelow.size());
   } catch (...) {
     if (owned_ >= 0) ::close(owned_);
     throw;
@@ -212,10 +210,11 @@ KeyInput::Ready TerminalDevice::Input::Wait(int timeout_ms) {
     tty::AwaitForeground();
     if (tty::Background()) {
       // A background job that could not be stopped: the terminal is not read (that would stop
-      // it, or fail), only the wake-ups are waited for, and at least every kBackgroundRecheckMs
+      // it, or fail), only the wake-ups are waited for, and at least every kForegroundRecheckMs
       // the program comes back to look for the foreground again.
-      const int ms =
-          timeout_ms < 0 || timeout_ms > kBackgroundRecheckMs ? kBackgroundRecheckMs : timeout_ms;
+      const int ms = timeout_ms < 0 || timeout_ms > tty::kForegroundRecheckMs
+                         ? tty::kForegroundRecheckMs
+                         : timeout_ms;
       pollfd wake{tty::WakeFd(), POLLIN, 0};
       Ready ready;
       ready.wake = ::poll(&wake, 1, ms) > 0 && (wake.revents & POLLIN) != 0;

@@ -632,14 +632,16 @@ class Job:
     """form_program as a job of job_shell.py, the shell leading the session on the terminal."""
 
     def __init__(self, background=False, ignores=None, terminal=Session):
-        """`terminal` makes the session from its argv and pass_fds: Session, or a kind of it
-        that answers as some terminal does."""
+        """`ignores`: a signal, or a tuple of them, that the job starts with ignored. `terminal`
+        makes the session from its argv and pass_fds: Session, or a kind of it that answers as
+        some terminal does."""
         self.control, theirs = socket.socketpair()
         argv = [sys.executable, JOB_SHELL, str(theirs.fileno())]
         if background:
             argv.append("--background")
         if ignores:
-            argv += ["--job-ignores", str(int(ignores))]
+            signals = ignores if isinstance(ignores, tuple) else (ignores,)
+            argv += ["--job-ignores", ",".join(str(int(sig)) for sig in signals)]
         self.session = terminal(argv + [FORM_PROGRAM, "--width", str(WIDTH)],
                                 pass_fds=(theirs.fileno(),))
         theirs.close()
@@ -677,9 +679,10 @@ def job_control():
     while it is a background job, continued in the foreground or in the background first), once
     it has the terminal again it repaints the whole screen by itself, before it takes any key: a
     key typed ahead shows only after the repaint, in the field it was typed into. Continued in
-    the background, it stops on the terminal at once, as programs that need their terminal do,
-    so that the shell's `fg` continues it; where it cannot stop (SIGTTOU ignored), it finds the
-    foreground by itself, `fg` sending no signal to a job that runs."""
+    the background, it stops on the terminal at once, as programs that need their terminal do
+    (by SIGTTOU, or by SIGTTIN where SIGTTOU is ignored), so that the shell's `fg` continues it;
+    where it cannot stop (both ignored), it finds the foreground by itself, `fg` sending no
+    signal to a job that runs."""
     tstp, stop, ttou = (str(int(s)) for s in (signal.SIGTSTP, signal.SIGSTOP, signal.SIGTTOU))
     # Each case: how the job starts, then the steps after "ab" is typed into the field (or,
     # started in the background, after the start), as (what, argument): ("key", bytes) typed at
@@ -706,7 +709,10 @@ def job_control():
          [("shell", "kill " + stop), ("state", "T")], b""),
         ("SIGSTOP, bg: stopped on the terminal, fg", {},
          [("shell", "kill " + stop), ("state", "T"), ("shell", "bg"), ("state", "T")], b""),
-        ("SIGTTOU ignored: Ctrl-Z, bg, it runs on, fg with no signal", {"ignores": signal.SIGTTOU},
+        ("SIGTTOU ignored: Ctrl-Z, bg: stopped by SIGTTIN, fg", {"ignores": signal.SIGTTOU},
+         [("key", CTRL_Z), ("state", "T"), ("shell", "bg"), ("state", "T")], b""),
+        ("SIGTTOU and SIGTTIN ignored: Ctrl-Z, bg, it runs on, fg with no signal",
+         {"ignores": (signal.SIGTTOU, signal.SIGTTIN)},
          [("key", CTRL_Z), ("state", "T"), ("shell", "bg"), ("state", "S")], b""),
         ("started in the background, fg", {"background": True},
          [("state", "T")], b""),
@@ -749,6 +755,94 @@ def job_control():
             s.write(CR)
             typed += ahead + b"c"
             expect_result(s, (ENTER + CHANGED, typed.decode().ljust(WIDTH)), what + ", then c")
+            if s.modes() != s.modes_before:
+                fail("%s: terminal modes not restored at the end" % what)
+        finally:
+            job.close()
+
+
+def bytes_read(pid):
+    """How many bytes the process has read so far (rchar of /proc/PID/io)."""
+    with open("/proc/%d/io" % pid) as f:
+        return int(next(line for line in f if line.startswith("rchar:")).split()[1])
+
+
+def waiting_running(pid):
+    """True once the process sleeps and has read nothing more for a while: it has read its
+    terminal's description and waits, running."""
+    before = bytes_read(pid)
+    time.sleep(0.1)
+    return process_state(pid) == "S" and bytes_read(pid) == before
+
+
+def comparable(modes):
+    """Terminal modes as tcgetattr gives them, with every control character as bytes (it gives VMIN
+    and VTIME as numbers when ICANON is off)."""
+    return modes[:6] + [[bytes([c]) if isinstance(c, int) else c for c in modes[6]]]
+
+
+def background_start():
+    """Started in the background (`&`), the program touches the terminal only once it is in the
+    foreground, whatever SIGTTOU's disposition: not a byte written (no form painted, no query
+    whose answer the shell would read), no mode read or changed. It waits stopped, as a program
+    that needs its terminal is: by SIGTTOU, or where that is ignored by SIGTTIN, so that `kill %1`
+    (SIGTERM, then SIGCONT) ends it and `fg` continues it; where neither can stop it (both
+    ignored), it waits running and finds the foreground by itself, `fg` sending no signal to a job
+    that runs. Once in the foreground it runs as usual."""
+    ttou, ttin = signal.SIGTTOU, signal.SIGTTIN
+    cases = [
+        # what                                ignores        waits      then
+        ("SIGTTOU ignored, fg",               (ttou,),       "T",       ["fg"]),
+        ("SIGTTOU ignored, bg, fg",           (ttou,),       "T",       ["bg", "fg"]),
+        ("SIGTTOU ignored, kill",             (ttou,),       "T",       ["kill"]),
+        ("SIGTTOU and SIGTTIN ignored, fg",   (ttou, ttin),  "running", ["fg"]),
+        ("SIGTTOU and SIGTTIN ignored, kill", (ttou, ttin),  "running", ["kill"]),
+        ("SIGTTOU at its default, kill",      (),            "T",       ["kill"]),
+    ]
+    for what, ignores, waits, steps in cases:
+        job = Job(background=True, ignores=ignores)
+        s = job.session
+        # The job shell's line editor's modes, which it sets before it starts the job.
+        editor = comparable(s.modes_before)
+        editor[3] &= ~(termios.ICANON | termios.ECHO)
+        try:
+            ok = True
+            for step in steps:
+                if waits == "T":
+                    ok = job.state("T")
+                elif not until(lambda: waiting_running(job.pid)):
+                    fail("%s: the program never waited (state %s)" % (what,
+                                                                     process_state(job.pid)))
+                    ok = False
+                s.pump(0.05)
+                if s.output or comparable(s.modes()) != editor:
+                    fail("%s: the terminal touched from the background: %r, modes %s" % (
+                        what, bytes(s.output)[:60],
+                        "the same" if comparable(s.modes()) == editor else "changed"))
+                    ok = False
+                if not ok:
+                    break
+                if step == "kill":
+                    # As a shell's kill does: SIGTERM, then SIGCONT to a job that is stopped.
+                    job.shell("kill %d" % signal.SIGTERM)
+                    if waits == "T":
+                        job.shell("kill %d" % signal.SIGCONT)
+                    status = s.wait_exit(RESULT_TIMEOUT_S)
+                    if status != 128 + signal.SIGTERM:
+                        fail("%s: the shell ended with %s, want %d (the job's SIGTERM)" % (
+                            what, status, 128 + signal.SIGTERM))
+                    if s.output or comparable(s.modes()) != editor:
+                        fail("%s: the terminal touched as the program ended: %r" % (
+                            what, bytes(s.output)[:60]))
+                else:
+                    job.shell(step)
+            if not ok or steps[-1] != "fg":
+                continue
+            if not s.started():
+                continue
+            s.typed(b"ab")
+            s.write(CR)
+            expect_result(s, (ENTER + CHANGED, "ab".ljust(WIDTH)), what + ", then ab and Enter")
             if s.modes() != s.modes_before:
                 fail("%s: terminal modes not restored at the end" % what)
         finally:
@@ -835,8 +929,8 @@ def children_of(pid):
 
 def forked_child():
     """A helper process forked by the host while its form runs, which does not exec, never
-    touches the terminal as it ends (by a signal, a crash, std::terminate, or a return through
-    the library's way out) or stops and continues: the parent's form runs on in its modes, and
+    touches the terminal as it ends (by a signal, a crash, std::terminate, a return through the
+    library's way out, or std::exit) or stops and continues: the parent's form runs on in its modes, and
     not one of the terminal's bytes is written meanwhile."""
     cases = [
         # what                                   signals sent              command byte
@@ -849,6 +943,7 @@ def forked_child():
         ("crashed",                              [],                       b"s"),
         ("ended by std::terminate",              [],                       b"t"),
         ("returned through the library",         [],                       b"r"),
+        ("ended by std::exit",                   [],                       b"x"),
         ("stopped and continued, then ended",    [signal.SIGTSTP, signal.SIGCONT], b"q"),
     ]
     for what, signals, command in cases:
@@ -894,10 +989,53 @@ def forked_child():
             s.close()
 
 
+# --- A host that calls std::exit inside its form code ---
+
+EXIT_LINE = b"Leaving by std::exit."  # what form_program writes just before it calls std::exit
+PASTE_OFF = ESC + b"[?2004l"  # the first of the bytes that give the terminal back
+KEYPAD_LOCAL = ESC + b"[?1l"  # xterm-256color's rmkx begins so
+
+
+def exit_in_body():
+    """std::exit called from inside RunOnTerminal's body gives the terminal back as a return from
+    it does: the screen's last change (a line written after the read) shown first, then the
+    settings (bracketed paste off, keypad local, autowrap on, cursor shown) and the modes given
+    back, once; the exit status is the host's."""
+    s = form("--exit", "3")
+    try:
+        if not s.started():
+            return
+        s.typed(b"ok")
+        s.write(CR)
+        status = s.wait_exit(RESULT_TIMEOUT_S)
+        if status != 3:
+            fail("want exit status 3, got %s" % status)
+            return
+        out = bytes(s.output)
+        if EXIT_LINE not in out:
+            fail("the line written before std::exit was never shown")
+        elif PASTE_OFF in out and out.find(PASTE_OFF) < out.find(EXIT_LINE):
+            fail("the line written before std::exit was shown after the terminal was given back")
+        for what, sequence in (("bracketed paste off", PASTE_OFF),
+                               ("keypad local", KEYPAD_LOCAL)):
+            if out.count(sequence) != 1:
+                fail("%s sent %d times, want once" % (what, out.count(sequence)))
+        if last_mode(out, rb"7") != "h":
+            fail("autowrap left off")
+        if last_mode(out, rb"25") != "h":
+            fail("the cursor left hidden")
+        if s.modes() != s.modes_before:
+            lflag = s.modes()[3]
+            fail("terminal modes not restored (icanon %s, echo %s)" % (
+                bool(lflag & termios.ICANON), bool(lflag & termios.ECHO)))
+    finally:
+        s.close()
+
+
 CASES = {f.__name__: f for f in (cut_sequence, frozen_terminal, fatal_signals, ignored_signals,
-                                  host_handlers, bell_storm, job_control, stop_while_leaving,
-                                  not_controlling, forked_child, eight_bit_controls, padding,
-                                  sco_function_keys)}
+                                  host_handlers, bell_storm, job_control, background_start,
+                                  stop_while_leaving, not_controlling, forked_child,
+                                  exit_in_body, eight_bit_controls, padding, sco_function_keys)}
 
 if __name__ == "__main__":
     if len(sys.argv) < 3 or sys.argv[1] not in CASES:

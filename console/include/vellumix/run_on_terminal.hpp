@@ -18,7 +18,9 @@ namespace vellumix {
 // to stdout), after a console error (reported on the screen, which stays, and once the terminal
 // is given back the same line on stderr after `program`, unless stderr is a terminal), or after
 // any other exception (its message on stderr once the terminal is given back). The terminal is
-// given back before it returns, so the program may print below its last screen.
+// given back before it returns, so the program may print below its last screen; where `body`
+// calls std::exit, it is given back in the same way (the screen's last changes shown, then the
+// modes restored) before the process ends.
 //
 // Called inside another RunOnTerminal's body, it is refused: it returns 1 at once without running
 // `body`, writes nothing on the form, and its message goes to stderr when the outer call has given
