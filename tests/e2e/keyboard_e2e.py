@@ -654,7 +654,9 @@ def pastes():
                 fail("%s: bracketed paste not turned on" % what)
             for i, piece in enumerate(pieces):
                 if i:
-                    time.sleep(PAST_PASTE_TIMEOUT_S)  # past the time a cut paste is waited for
+                    # Past the time a cut paste, or a cut sequence, is waited for.
+                    cut = pieces[i - 1].rfind(PASTE_START) > pieces[i - 1].rfind(PASTE_END)
+                    time.sleep(PAST_PASTE_TIMEOUT_S if cut else 0.8)
                 s.write(piece)
             expect_result(s, want, what)
             given_back(s, what)
