@@ -986,16 +986,21 @@ def signal_bytes():
 
 
 def system_call(pid):
-    """What the process is blocked in (/proc/PID/syscall: the call's number and arguments)."""
-    with open("/proc/%d/syscall" % pid) as f:
-        return f.read().split()
+    """What the process is blocked in (/proc/PID/syscall: the call's number and arguments), or
+    None where the system does not say (a ptrace scope that hides it)."""
+    try:
+        with open("/proc/%d/syscall" % pid) as f:
+            return f.read().split()
+    except OSError:
+        return None
 
 
 def stall_output(s, pid, how):
     """Makes the terminal of `s` take no more output, `how`: "suspended" (tcflow TCOOFF, as XOFF
     does) or "full" (nobody reads it any more, and repaints fill it up). Then has the program
     repaint once more, and waits until it is blocked in that write: asleep in another call than
-    the wait for a key it was in before. False (and a failure) if it never is."""
+    the wait for a key it was in before (where the system does not say which call, asleep for a
+    while after the resize). False (and a failure) if it never is."""
     if not settled(pid):
         fail("%s: the program never waited for a key" % how)
         return False
@@ -1016,8 +1021,15 @@ def stall_output(s, pid, how):
     set_size(s.master, 27, 90)
 
     def in_write():
-        return process_state(pid) == "S" and system_call(pid) != waiting_for_key
-    if not until(lambda: in_write() and time.sleep(0.1) is None and in_write()):
+        call = system_call(pid)
+        return process_state(pid) == "S" and (call is None or call != waiting_for_key)
+
+    def stays_in_write():
+        if not in_write():
+            return False
+        time.sleep(0.2)
+        return in_write()
+    if not until(stays_in_write):
         fail("%s: the program never blocked in a write" % how)
         return False
     return True
