@@ -82,9 +82,9 @@ class KeyDecoder {
   // sequence ended by its M, where without one it begins a mouse report of three bytes more. And
   // since only bytes that start with Esc and are more than Esc alone are taken, with a
   // well-formed key string, it cannot make a character or a control byte into another key. Of
-  // two bindings with the same bytes, the first is taken. The keyboard
-  // protocol's own sequences (its keys as CSI ... u, the terminal's answers, the paste markers)
-  // are never renamed, and no binding applies inside a paste.
+  // two bindings with the same bytes, the first is taken. The keyboard protocol's own sequences
+  // (its keys as CSI ... u, the terminal's answers, the paste markers) are never renamed, and no
+  // binding applies inside a paste.
   //
   // A binding that starts with a C1 control byte (0x9B, 0x8F...), as the entries of terminals with
   // 8-bit controls write them, is taken in its 7-bit form (ESC [, ESC O...), and a sequence is
