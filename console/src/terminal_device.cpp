@@ -46,6 +46,15 @@ constexpr int kStdin = STDIN_FILENO;
 constexpr int kStdout = STDOUT_FILENO;
 constexpr const char* kControllingTerminal = "/dev/tty";
 
+// The decoder's reports that act at once, in the middle of an update that waits for the terminal:
+// the signals, which write only what their handlers write.
+constexpr unsigned kSignalReports =
+    KeyDecoder::kInterrupt | KeyDecoder::kQuit | KeyDecoder::kSuspend;
+// The most keys kept from what is typed while an update waits: a terminal that takes no output for
+// long cannot make the program keep without bound what it sends. Beyond, keys are dropped (the
+// signals still act).
+constexpr std::size_t kMaxKeysWhileWriting = KeyReader::kChunk * KeyReader::kMaxChunks;
+
 // The terminal the device draws on and reads from. Standard input and output when both are one;
 // otherwise the controlling terminal, so that a form run with its output captured
 // (answers=$(form)) or its input redirected still shows on the terminal and reads its keyboard,
@@ -128,9 +137,13 @@ TerminalDevice::TerminalDevice(Start start)
                      std::move(start.profile.keys)),
           KeyInput::Clock::now()),
       protocol_(start.keyboard_protocol) {
+  // Before the terminal is taken: from then on Ctrl-C is a byte that only a read turns into
+  // SIGINT, and the first write may already wait.
+  tty::WatchInput(this);
   try {
     tty::Take(start.ends.in, start.ends.out, start.enter, start.leave, kMoveBelow.size());
   } catch (...) {
+    tty::WatchInput(nullptr);
     if (owned_ >= 0) ::close(owned_);
     throw;
   }
@@ -145,6 +158,7 @@ TerminalDevice::~TerminalDevice() {
 
 void TerminalDevice::Give() {
   tty::Give();
+  tty::WatchInput(nullptr);
 }
 
 void TerminalDevice::Present(const Screen& screen, bool bell, bool whole) {
@@ -172,6 +186,8 @@ Woke TerminalDevice::TakeReports() {
 }
 
 Woke TerminalDevice::Wait(int timeout_ms) {
+  // What was read while an update waited is handed out first, without a wait.
+  if (!keys_while_writing_.empty() || reports_while_writing_ != 0) return Woke::kInput;
   const KeyInput::Ready ready = input_.Wait(timeout_ms);
   input_ready_ = ready.input;
   if (ready.wake) {
@@ -182,14 +198,34 @@ Woke TerminalDevice::Wait(int timeout_ms) {
   return ready.input ? Woke::kInput : Woke::kTimedOut;
 }
 
+void TerminalDevice::Act(unsigned reports, std::deque<std::string>& keys, std::size_t first_key) {
+  // The terminal's answers, and Ctrl-C, Ctrl-\ and Ctrl-Z, act before any key of their read is
+  // handed out; a signal's flush drops those keys as the tty's would. A stop comes back here
+  // continued, and its resume is reported (Reported) before the next key.
+  if (reports != 0 && protocol_.Handle(reports, reader_.Decoder()))
+    keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(first_key), keys.end());
+}
+
 void TerminalDevice::Read(std::deque<std::string>& keys) {
+  // First what came while an update waited, as it came.
+  for (std::string& k : keys_while_writing_) keys.push_back(std::move(k));
+  keys_while_writing_.clear();
+  const unsigned deferred = reports_while_writing_;
+  reports_while_writing_ = 0;
+  Act(deferred, keys, keys.size());
   const KeyReader::Reports reports = reader_.Read(input_, input_ready_, keys);
   input_ready_ = false;
-  // The terminal's answers, and Ctrl-C, Ctrl-\ and Ctrl-Z under the protocol, act before any key
-  // of their read is handed out; a signal's flush drops those keys as the tty's would. A stop
-  // comes back here continued, and its resume is reported (Reported) before the next key.
-  if (reports.bits != 0 && protocol_.Handle(reports.bits, reader_.Decoder()))
-    keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(reports.first_key), keys.end());
+  Act(reports.bits, keys, reports.first_key);
+}
+
+void TerminalDevice::TakeInputWhileWriting() {
+  const KeyReader::Reports reports = reader_.Read(input_, true, keys_while_writing_);
+  // The signals at once; the rest (the protocol's push) writes to the terminal, and waits for the
+  // next Read, after the update.
+  reports_while_writing_ |= reports.bits & ~kSignalReports;
+  Act(reports.bits & kSignalReports, keys_while_writing_, reports.first_key);
+  if (keys_while_writing_.size() > kMaxKeysWhileWriting)
+    keys_while_writing_.resize(kMaxKeysWhileWriting);
 }
 
 Woke TerminalDevice::Reported() {

@@ -6,8 +6,12 @@
 // The terminate hook is the console's, for every device (terminate_hook.hpp).
 //
 // While the terminal is taken it is in a raw-ish mode (no line editing, no echo, no flow control,
-// Enter arriving as CR, all eight bits kept; Ctrl-C, Ctrl-Z and Ctrl-\ still raise their
-// signals), and the signal handlers installed here keep it safe:
+// Enter arriving as CR, all eight bits kept), and the tty raises no signal for Ctrl-C, Ctrl-Z and
+// Ctrl-\: they arrive as bytes, and the terminal's device raises SIGINT, SIGTSTP and SIGQUIT for
+// them itself (keyboard_protocol.hpp), as the tty would have, but never for those in a bracketed
+// paste, which are text. So that they act while the program waits for a terminal that takes no
+// output, too, the program's writes read the input meanwhile (WatchInput). The signal handlers
+// installed here keep the terminal safe:
 //   - every signal whose default action ends the process (SIGINT, SIGTERM, SIGQUIT, SIGHUP,
 //     SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, the real-time signals and the rest) gives the terminal
 //     back and ends the process by the same signal (a shell sees 130 for Ctrl-C);
@@ -108,8 +112,28 @@ int WakeFd();
 void DrainWake();
 
 // Writes all of `bytes` to the terminal. Waits for a terminal that takes its output slowly, with
-// every signal deliverable meanwhile. Returns false when the terminal has gone (hangup, EIO).
+// every signal deliverable meanwhile, and reads the input that comes meanwhile (WatchInput).
+// Returns false when the terminal has gone (hangup, EIO).
 bool Write(std::string_view bytes);
+
+// What takes the terminal's input while a write waits for a terminal that takes no output (one
+// suspended by XOFF or tcflow, or that has stopped reading): since the tty raises no signal for
+// the keyboard, the keys must still be read for Ctrl-C to end the program. The terminal's device
+// reads the input there as it always does, acts on the signals at once and keeps the keys (and
+// anything else that would write to the terminal in the middle of the update) for later.
+class InputWatch {
+ public:
+  // Input is ready: read it. Called only from Write, never from a handler, never from within
+  // itself.
+  virtual void TakeInputWhileWriting() = 0;
+
+ protected:
+  ~InputWatch() = default;
+};
+// From now on the waits of Write call `watch` when input comes; null for none. The watch must
+// outlive its use: the device sets it before it takes the terminal, and clears it as it gives it
+// back.
+void WatchInput(InputWatch* watch);
 
 // The size of the terminal of `fd`, or false when it does not say.
 bool Size(int fd, int& rows, int& cols);

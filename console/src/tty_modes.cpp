@@ -218,9 +218,10 @@ void Take(int in_fd, int out_fd, std::string_view enter, std::string_view leave,
     throw TerminalUnavailable(std::string("cannot read the terminal's modes: ") +
                               std::strerror(errno));
   termios raw = saved;
-  // No line editing, echo or literal-next; Ctrl-C, Ctrl-Z and Ctrl-\ keep raising signals.
-  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
-  raw.c_lflag |= ISIG;
+  // No line editing, echo or literal-next. No signals raised by the tty either: Ctrl-C, Ctrl-Z and
+  // Ctrl-\ arrive as bytes, and the terminal's device raises their signals itself, but for those
+  // in a paste (tty.hpp).
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN | ISIG);
   // Enter arrives as CR, Ctrl-S and Ctrl-Q as keys, all eight bits kept.
   raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
   // A read after poll has reported input returns what is there; it never waits for more.

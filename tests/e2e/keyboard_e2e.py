@@ -705,11 +705,17 @@ def paste(text):
     return PASTE_START + text + PASTE_END
 
 
+# How long a paste under way waits for its next byte (KeyDecoder::kPasteTimeoutMs), and a pause
+# past it.
+PASTE_TIMEOUT_S = 3.0
+PAST_PASTE_TIMEOUT_S = PASTE_TIMEOUT_S + 0.8
+
+
 def pastes():
     """Bracketed paste: on while the form runs and off on the way out; inside a paste only text
     and line ends are keys, so a pasted Esc, Ctrl-End (CSI 1;5F), Ctrl-C in the protocol's form
     or answer types nothing, and a three-line record fills three fields; a paste whose end never
-    comes is ended after the sequence timeout, and what it held is dropped."""
+    comes is ended after the paste timeout, and what it held is dropped."""
     typed_ok = (ENTER + CHANGED, "ok".ljust(WIDTH))
     cases = [
         # what                        terminal      fields  sent, then after the pause  result
@@ -739,7 +745,9 @@ def pastes():
                 fail("%s: bracketed paste not turned on" % what)
             for i, piece in enumerate(pieces):
                 if i:
-                    time.sleep(0.8)  # past the 500 ms a cut sequence or paste is waited for
+                    # Past the time a cut paste, or a cut sequence, is waited for.
+                    cut = pieces[i - 1].rfind(PASTE_START) > pieces[i - 1].rfind(PASTE_END)
+                    time.sleep(PAST_PASTE_TIMEOUT_S if cut else 0.8)
                 s.write(piece)
             expect_result(s, want, what)
             given_back(s, what)
@@ -761,9 +769,48 @@ def pastes():
         s.close()
 
 
+def paste_never_presses_a_key():
+    """No byte of a paste acts as a key, whatever it is and however it comes: a sequence with the
+    8-bit CSI or SS3 of a UTF-8 locale (U+009B, U+008F), which once ended the read as PgDn,
+    Ctrl-End or Down; Ctrl-C, Ctrl-\\ and Ctrl-Z as bytes, which once ended or stopped the program
+    as the tty raised their signals; and the tail of a paste that pauses in the middle (a slow or
+    congested link) for 700 ms, or 2 s twice, which was once read as keys. Each paste is followed
+    by Enter: the read must end there, with the paste's text in the field."""
+    cases = [
+        # what                         pieces, a pause of the seconds given before each
+        ("8-bit CSI 6 ~ (PgDn)",       [(0, paste(b"ab\xC2\x9B" b"6~cd"))]),
+        ("8-bit CSI 1;5F (Ctrl-End)",  [(0, paste(b"ab\xC2\x9B" b"1;5Fcd"))]),
+        ("8-bit SS3 B (Down)",         [(0, paste(b"ab\xC2\x8F" b"Bcd"))]),
+        ("Ctrl-C",                     [(0, paste(b"ab\x03cd"))]),
+        ("Ctrl-\\",                     [(0, paste(b"ab\x1Ccd"))]),
+        ("Ctrl-Z",                     [(0, paste(b"ab\x1Acd"))]),
+        ("paused 700 ms before PgDn",  [(0, PASTE_START + b"ab"), (0.7, CSI + b"6~cd" + PASTE_END)]),
+        ("paused 2 s twice",           [(0, PASTE_START + b"ab"), (2.0, CSI + b"6~c"),
+                                        (2.0, b"d" + CSI + b"1;5F" + PASTE_END)]),
+    ]
+    want = (ENTER + CHANGED, "abcd".ljust(WIDTH))
+    for what, pieces in cases:
+        s = form("silent")
+        try:
+            if not s.started():
+                return
+            for i, (pause, piece) in enumerate(pieces):
+                time.sleep(pause)
+                if i + 1 < len(pieces):
+                    # The pause after it counts from when the program has read it.
+                    write_read(s, piece)
+                else:
+                    s.write(piece)
+            s.write(CR)
+            expect_result(s, want, "a paste with " + what + ", then Enter")
+            given_back(s, what)
+        finally:
+            s.close()
+
+
 CASES = {f.__name__: f for f in (detection, no_protocol, opt_out, esc_at_once, ways_out,
                                   signal_keys_kept, suspend, background_resume, editing_keys,
-                                  pastes)}
+                                  pastes, paste_never_presses_a_key)}
 
 if __name__ == "__main__":
     if len(sys.argv) != 3 or sys.argv[1] not in CASES:

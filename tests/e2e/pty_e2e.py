@@ -1032,10 +1032,213 @@ def exit_in_body():
         s.close()
 
 
+# --- Mouse reports ---
+
+def mouse_reports():
+    """A mouse report in the X10 encoding (ESC [ M and three bytes), which a terminal sends after
+    another program left mouse reporting on, types nothing under a terminal whose entry does not
+    make ESC [ M a key (xterm's); the keys after it are keys. (Under the SCO entries ESC [ M is
+    F1: sco_function_keys.)"""
+    reports = [
+        # what                                        bytes
+        ("a click at column 1, row 1 and its release", ESC + b"[M !!" + ESC + b"[M#!!"),
+        ("a click at column 201, row 1",               ESC + b"[M \xe9!" + ESC + b"[M#\xe9!"),
+        ("a click with the 8-bit CSI of UTF-8",        b"\xc2\x9bM !!\xc2\x9bM#!!"),
+    ]
+    for what, report in reports:
+        s = form()
+        try:
+            if not s.started():
+                return
+            s.write(report)
+            s.write(b"ok" + CR)
+            expect_result(s, (ENTER + CHANGED, "ok".ljust(WIDTH)), what + ", then ok and Enter")
+        finally:
+            s.close()
+
+
+# --- Ctrl-C, Ctrl-\ and Ctrl-Z, which the program raises itself ---
+
+CTRL_C = b"\x03"
+CTRL_BACKSLASH = b"\x1C"
+CTRL_X = b"\x18"
+
+
+def read_so_far(pid):
+    """How many bytes the process has read so far (rchar of /proc/PID/io), the wake-ups its
+    handlers send it included."""
+    with open("/proc/%d/io" % pid) as f:
+        return int(next(line for line in f if line.startswith("rchar:")).split()[1])
+
+
+def settled(pid):
+    """Waits until the process sleeps and has read nothing for a while: it is waiting."""
+    def still():
+        before = read_so_far(pid)
+        time.sleep(0.05)
+        return before == read_so_far(pid) and process_state(pid) == "S"
+    return until(still)
+
+
+def signal_bytes():
+    """The tty raises no signal for the keyboard's signal characters: the program reads them and
+    raises the signals itself, as the tty would have, for the characters the tty has (stty intr
+    ^X makes Ctrl-X the interrupt and Ctrl-C a key like another), and, where the host ignores
+    SIGINT, Ctrl-C does nothing and the form goes on."""
+    cases = [
+        # what                        tty's intr  ignored         typed                  want
+        ("Ctrl-C",                    None,       None,           [CTRL_C],              -signal.SIGINT),
+        ("Ctrl-\\",                    None,       None,           [CTRL_BACKSLASH],      -signal.SIGQUIT),
+        ("Ctrl-X with stty intr ^X",  CTRL_X,     None,           [CTRL_X],              -signal.SIGINT),
+        ("Ctrl-C with stty intr ^X",  CTRL_X,     None,           [b"o", CTRL_C, b"k" + CR],
+         (ENTER + CHANGED, "ok".ljust(WIDTH))),
+        ("Ctrl-C with SIGINT ignored", None,      signal.SIGINT,  [b"o", CTRL_C, b"k" + CR],
+         (ENTER + CHANGED, "ok".ljust(WIDTH))),
+    ]
+    for what, intr, ignore, typed, want in cases:
+        pair = os.openpty()
+        if intr is not None:
+            modes = termios.tcgetattr(pair[1])
+            modes[6][termios.VINTR] = intr
+            termios.tcsetattr(pair[1], termios.TCSANOW, modes)
+        s = form(pty=pair, ignore=ignore)
+        try:
+            if not s.started():
+                return
+            for key in typed:
+                # Each key in a read of its own, once the program waits again: a signal's flush
+                # takes only the keys of its own read.
+                if not settled(s.proc.pid):
+                    fail("%s: the program never waited for a key" % what)
+                s.write(key)
+            if isinstance(want, tuple):
+                expect_result(s, want, what)
+            else:
+                status = s.wait_exit(RESULT_TIMEOUT_S)
+                if status != want:
+                    fail("%s: want status %s, got %s" % (what, want, status))
+            if s.proc.poll() is not None and s.modes() != s.modes_before:
+                fail("%s: the terminal's modes were not restored" % what)
+        finally:
+            s.close()
+
+
+def system_call(pid):
+    """What the process is blocked in (/proc/PID/syscall: the call's number and arguments), or
+    None where the system does not say (a ptrace scope that hides it)."""
+    try:
+        with open("/proc/%d/syscall" % pid) as f:
+            return f.read().split()
+    except OSError:
+        return None
+
+
+def stall_output(s, pid, how):
+    """Makes the terminal of `s` take no more output, `how`: "suspended" (tcflow TCOOFF, as XOFF
+    does) or "full" (nobody reads it any more, and repaints fill it up). Then has the program
+    repaint once more, and waits until it is blocked in that write: asleep in another call than
+    the wait for a key it was in before (where the system does not say which call, asleep for a
+    while after the resize). False (and a failure) if it never is."""
+    if not settled(pid):
+        fail("%s: the program never waited for a key" % how)
+        return False
+    waiting_for_key = system_call(pid)
+    sizes = [(25, 80), (30, 100)]
+    if how == "suspended":
+        termios.tcflow(s.slave, termios.TCOOFF)
+    else:
+        deadline = time.monotonic() + 20.0
+        i = 0
+        while select.select([], [s.slave], [], 0)[1] and time.monotonic() < deadline:
+            i += 1
+            set_size(s.master, *sizes[i % 2])
+            time.sleep(0.002)
+    if select.select([], [s.slave], [], 0)[1]:
+        fail("%s: the terminal still takes output" % how)
+        return False
+    set_size(s.master, 27, 90)
+
+    def in_write():
+        call = system_call(pid)
+        return process_state(pid) == "S" and (call is None or call != waiting_for_key)
+
+    def stays_in_write():
+        if not in_write():
+            return False
+        time.sleep(0.2)
+        return in_write()
+    if not until(stays_in_write):
+        fail("%s: the program never blocked in a write" % how)
+        return False
+    return True
+
+
+def signal_while_stalled():
+    """While the terminal takes no output (suspended by XOFF or tcflow, or a terminal that stops
+    reading), the program blocked in a write still reads its input: Ctrl-C and Ctrl-\\ end it
+    within a bound, by their signals, with the terminal's modes as it found them; Ctrl-Z stops it,
+    and once output flows again `fg` brings it back with the form as it was."""
+    for how in ("suspended", "full"):
+        for what, key, sig in (("Ctrl-C", CTRL_C, signal.SIGINT),
+                               ("Ctrl-\\", CTRL_BACKSLASH, signal.SIGQUIT)):
+            name = "%s while the terminal is %s" % (what, how)
+            s = form()
+            try:
+                if not s.started() or not stall_output(s, s.proc.pid, how):
+                    return
+                t0 = time.monotonic()
+                # Straight to the terminal: Session.write reads the program's output meanwhile,
+                # which would let a full terminal take more.
+                os.write(s.master, key)
+                try:
+                    status = s.proc.wait(timeout=RESULT_TIMEOUT_S)
+                except subprocess.TimeoutExpired:
+                    fail("%s: the program still runs %.0f s after it" % (name, RESULT_TIMEOUT_S))
+                    continue
+                took = time.monotonic() - t0
+                if status != -sig:
+                    fail("%s: want death by %s, got status %d" % (name, sig.name, status))
+                if s.modes() != s.modes_before:
+                    fail("%s: the terminal's modes were not restored" % name)
+                print("%s ended the program in %.0f ms" % (name, took * 1000))
+            finally:
+                termios.tcflow(s.slave, termios.TCOON)
+                s.close()
+
+    job = Job()
+    s = job.session
+    try:
+        if not s.started():
+            return
+        s.typed(b"ab")
+        if not stall_output(s, job.pid, "suspended"):
+            return
+        os.write(s.master, CTRL_Z)
+        if not job.state("T"):
+            fail("Ctrl-Z while the terminal is suspended: the program did not stop")
+            return
+        termios.tcflow(s.slave, termios.TCOON)
+        mark = len(s.output)
+        job.shell("fg")
+        if not s.wait_until(lambda out: TITLE in out[out.find(ERASE, mark):] and
+                            ERASE in out[mark:], RESULT_TIMEOUT_S):
+            fail("Ctrl-Z while suspended, fg: no whole repaint")
+            return
+        s.typed(b"c")
+        s.write(CR)
+        expect_result(s, (ENTER + CHANGED, "abc".ljust(WIDTH)), "Ctrl-Z while suspended, fg, c")
+        if s.modes() != s.modes_before:
+            fail("Ctrl-Z while suspended: terminal modes not restored at the end")
+    finally:
+        termios.tcflow(s.slave, termios.TCOON)
+        job.close()
+
+
 CASES = {f.__name__: f for f in (cut_sequence, frozen_terminal, fatal_signals, ignored_signals,
                                   host_handlers, bell_storm, job_control, background_start,
                                   stop_while_leaving, not_controlling, forked_child,
-                                  exit_in_body, eight_bit_controls, padding, sco_function_keys)}
+                                  exit_in_body, eight_bit_controls, padding, sco_function_keys,
+                                  mouse_reports, signal_bytes, signal_while_stalled)}
 
 if __name__ == "__main__":
     if len(sys.argv) < 3 or sys.argv[1] not in CASES:

@@ -348,10 +348,13 @@ TEST(RealEntries, WhatTheEntriesChange) {
       {"xterm-256color", "\x1B[24~", {Fn(12)}, {Fn(12)}},
       {"xterm-256color", "\x1B[1;2Q", {ShiftFn(2)}, {ShiftFn(2)}},
       // The SCO consoles' F1 is ESC [ M, a sequence of its own: the keys after it are keys.
-      {"putty-sco", "\x1B[Mxyz", {Fn(1), "x", "y", "z"}, {"x", "y", "z"}},
-      {"scoansi", "\x1B[Mxyz", {Fn(1), "x", "y", "z"}, {"x", "y", "z"}},
-      {"cons25", "\x1B[Mxyz", {Fn(1), "x", "y", "z"}, {"x", "y", "z"}},
-      {"xterm-sco", "\x1B[Mxyz", {Fn(1), "x", "y", "z"}, {"x", "y", "z"}},
+      // Without the entry it begins a mouse report, which takes the three bytes after it.
+      {"putty-sco", "\x1B[Mxyz", {Fn(1), "x", "y", "z"}, {}},
+      {"scoansi", "\x1B[Mxyz", {Fn(1), "x", "y", "z"}, {}},
+      {"cons25", "\x1B[Mxyz", {Fn(1), "x", "y", "z"}, {}},
+      {"xterm-sco", "\x1B[Mxyz", {Fn(1), "x", "y", "z"}, {}},
+      // xterm's entry names its own F1, and leaves ESC [ M the mouse report it is there.
+      {"xterm-256color", "\x1B[M !!x", {"x"}, {"x"}},
       // and its PgDn ESC [ G, which the built-in tables do not know.
       {"putty-sco", "\x1B[G", {Ext(scan::kPgDn)}, {}},
   };
