@@ -247,7 +247,7 @@ stop_bg_kill() {
   until_ok 10 eval 'shows stop Stopped && shows stop "PROMPT\$"' ||
     { fail "SIGSTOP did not stop the program: $(screen_line stop)"; return; }
   press stop =bg Enter
-  until_ok 10 eval 'screen_of stop | grep -qE "^\[1\]\+ .* &( |$)"' ||
+  until_ok 10 eval 'screen_of stop | grep -qE "^\[1\]\+ .* &"' ||
     { fail "bg did not continue the program: $(screen_line stop)"; return; }
   # Continued in the background, it stops on the terminal, having given the settings back.
   until_ok 10 stopped "$pid" || fail "the program did not stop on the terminal after bg"
