@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "fuzz_input.hpp"
-#include "renderer.hpp"
+#include "output/renderer.hpp"
 #include "vellumix/cp437.hpp"
 #include "vellumix/screen.hpp"
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "key_decoder.hpp"
-#include "renderer.hpp"
+#include "input/key_decoder.hpp"
+#include "output/renderer.hpp"
 #include "vellumix/console.hpp"
 #include "vellumix/form.hpp"
 #include "vellumix/keys.hpp"
