@@ -16,7 +16,12 @@
 #include "vellumix/virtual_console.hpp"
 
 // Whichever way a host takes the library in, the library's own headers are not on its include
-// path: neither by their own names nor under vellumix/.
+// path: neither by their folder and name, as the library includes them, nor by their names alone,
+// nor under vellumix/.
+#if __has_include("core/console.hpp") || __has_include("input/key_decoder.hpp") || \
+                                                       __has_include("output/renderer.hpp")
+#error "a host can include the library's own headers by their folders"
+#endif
 #if __has_include("key_decoder.hpp") || __has_include("renderer.hpp")
 #error "a host can include the library's own headers by their names"
 #endif
@@ -78,11 +83,11 @@ int main() {
   // over.
   bool refused = false;
   try {
-    TerminalBackend terminal;
+    Terminal terminal;
   } catch (const TerminalUnavailable&) {
     refused = true;
   }
-  Check(refused, "the terminal backend refuses to start without a terminal");
+  Check(refused, "a Terminal refuses to start without a terminal");
 
   const std::string parts = std::to_string(VELLUMIX_VERSION_MAJOR) + "." +
                             std::to_string(VELLUMIX_VERSION_MINOR) + "." +

@@ -1,154 +1,157 @@
-#include "vellumix/console.hpp"
+#include "core/console.hpp"
 
-#include "core/console_attach.hpp"
+#include <cstdlib>
+#include <utility>
+
+#include "core/size_notice.hpp"
+#include "core/terminate_hook.hpp"
+#include "vellumix/console.hpp"
 
 namespace vellumix {
 namespace {
 
-// The one console of the process: its screen and the backend that shows it.
-struct Console {
-  Screen screen;
-  Backend* backend = nullptr;
-  // CloseChannel closed channel 1 since it was last opened: a write then says so, rather than
-  // that OpenScreenChannel was never called.
-  bool closed_by_host = false;
-};
+// The process's console: the one constructed last, while it lives.
+Console* g_current = nullptr;
 
-Console& TheConsole() {
-  static Console console;
-  return console;
+// The console whose device std::terminate gives back, and which std::exit restores: the first
+// one alive, which hooked them. An exit from the host's form code (RunOnTerminal's body) never
+// returns to the frames that own the console, so no destructor restores it.
+Console* g_hooked = nullptr;
+
+void GiveBackHooked() {
+  if (g_hooked) g_hooked->device().Give(GiveBack::kLeaveScreen);
 }
 
-// A write through channel 1 while it is closed: the error says which of the host's calls is
-// missing or came too early.
-void CheckChannel() {
-  Console& c = TheConsole();
-  if (c.screen.ChannelOpen()) return;
-  throw ConsoleError(kBadFileNameOrNumber, "WriteText(#1)",
-                     c.closed_by_host ? "channel 1 was closed by CloseChannel"
-                                      : "OpenScreenChannel has not been called");
+void RestoreAtExit() {
+  if (g_hooked) g_hooked->Restore();
 }
 
 }  // namespace
 
-Screen& Attach(Backend& backend) {
-  Console& c = TheConsole();
-  c.screen = Screen();
-  c.backend = &backend;
-  c.closed_by_host = false;
-  return c.screen;
+Console::Console(std::unique_ptr<Device> device) : device_(std::move(device)) {
+  g_current = this;
+  hooked_ = HookTerminate(GiveBackHooked);
+  if (!hooked_) return;
+  g_hooked = this;
+  // Once per process, by the first console to hook.
+  static const bool at_exit = std::atexit(RestoreAtExit) == 0;
+  static_cast<void>(at_exit);
 }
 
-void Detach(Backend& backend) {
-  Console& c = TheConsole();
-  if (c.backend == &backend) c.backend = nullptr;
+Console::~Console() {
+  Restore();
+  if (g_current == this) g_current = nullptr;
 }
 
-bool Attached(const Backend& backend) {
-  return TheConsole().backend == &backend;
+Console* Console::Current() {
+  return g_current;
 }
 
-Screen& ActiveScreen() {
-  return TheConsole().screen;
+bool Console::TooSmallFor(DeviceSize size) {
+  return TooSmallForScreen(size.rows, size.cols);
 }
 
-void OpenScreenChannel() {
-  TheConsole().closed_by_host = false;
-  ActiveScreen().OpenChannel();
-}
-void CloseChannel() {
-  Console& c = TheConsole();
-  if (c.screen.ChannelOpen()) c.closed_by_host = true;
-  c.screen.CloseChannel();
-}
-void ClearScreen() {
-  ActiveScreen().Clear();
-}
-void Locate(int row, int col) {
-  ActiveScreen().Locate(row, col);
-}
-void Locate(int row, int col, int visibility) {
-  ActiveScreen().Locate(row, col, visibility);
-}
-void SetColor(int fore, int back) {
-  ActiveScreen().SetColor(fore, back);
-}
-void WriteText(std::string_view text, bool line_end) {
-  CheckChannel();
-  ActiveScreen().WriteText(text, line_end);
-}
-void WriteGlyphs(std::string_view text) {
-  CheckChannel();
-  ActiveScreen().WriteText(text, /*line_end=*/false, /*controls=*/false);
-}
-int CursorColumn() {
-  return ActiveScreen().CursorColumn();
-}
-int CursorRow() {
-  return ActiveScreen().CursorRow();
-}
-int CharAt(int row, int col) {
-  return ActiveScreen().CharAt(row, col);
-}
-int CellByte(int row, int col) {
-  return ActiveScreen().CellByte(row, col);
-}
-void Beep() {
-  ActiveScreen().Beep();
-}
-
-void Flush() {
-  Console& c = TheConsole();
-  if (c.backend) c.backend->Present(c.screen);
-}
-
-std::string PollKey() {
-  Console& c = TheConsole();
-  if (!c.backend) return {};
-  c.backend->Present(c.screen);
-  return c.backend->PollKey(c.screen);
-}
-
-std::string WaitKey() {
-  Console& c = TheConsole();
-  if (!c.backend) throw NoKeyboard();
-  if (!c.backend->KeyWaiting()) c.backend->Present(c.screen);
-  return c.backend->WaitKey(c.screen);
-}
-
-std::string ReportText(const ConsoleError& error) {
-  return error.text() + " in module " + std::string(kModuleName) + " at address " + error.place();
-}
-
-int ReportError(const ConsoleError& error) {
-  Console& c = TheConsole();
-  Screen& s = c.screen;
-  // The report is the console's own: it is written whether or not channel 1 is open.
-  const bool was_open = s.ChannelOpen();
-  s.OpenChannel();
-  s.WriteText("", /*line_end=*/true);
-  // The place: the host's call and the console operation, with what went wrong where that is
-  // known. A report longer than a row goes on in the next, broken at a space.
-  const std::string report = ReportText(error);
-  std::string_view line = report;
-  while (line.size() > static_cast<std::size_t>(kScreenCols)) {
-    std::size_t cut = line.rfind(' ', kScreenCols);
-    if (cut == std::string_view::npos || cut == 0) cut = kScreenCols;
-    s.WriteText(line.substr(0, cut), /*line_end=*/true);
-    line.remove_prefix(cut);
-    if (line.front() == ' ') line.remove_prefix(1);
+void Console::Show(bool whole) {
+  const unsigned rung = screen_.TakeBells();
+  bells_rung_ += rung;
+  if (restored_) {
+    screen_.ClearDamage();
+    return;
   }
-  s.WriteText(line, /*line_end=*/true);
-  if (c.backend && c.backend->Interactive()) {
-    s.WriteText("Hit any key to return to system", /*line_end=*/false);
-    c.backend->Present(s);
-    while (!c.backend->PollKey(s).empty()) {
+  const DeviceSize size = device_->Size();
+  const bool small = TooSmallFor(size);
+  if (small != notice_shown_) {
+    notice_shown_ = small;
+    whole = true;
+  }
+  if (small) {
+    if (!notice_ || !(notice_size_ == size)) {
+      notice_ = SizeNoticeScreen(size.rows, size.cols);
+      notice_size_ = size;
+      whole = true;
     }
-    c.backend->WaitKey(s);
+    device_->Present(shadow_.Diff(*notice_, whole, rung > 0));
+    notice_->ClearDamage();
+  } else {
+    device_->Present(shadow_.Diff(screen_, whole, rung > 0));
   }
-  if (!was_open) s.CloseChannel();
-  Flush();
-  return 1;
+  screen_.ClearDamage();
+}
+
+void Console::Present() {
+  Show(/*whole=*/false);
+}
+
+void Console::Step(int timeout_ms) {
+  const Woke woke = device_->Wait(timeout_ms);
+  if (woke == Woke::kInput || woke == Woke::kTimedOut)
+    device_->Read(keys_);
+  else
+    Show(/*whole=*/true);
+}
+
+void Console::ShowReported() {
+  const Woke woke = device_->Reported();
+  if (woke == Woke::kResized || woke == Woke::kResumed) Show(/*whole=*/true);
+}
+
+std::string Console::Pop() {
+  std::string k = std::move(keys_.front());
+  keys_.pop_front();
+  return k;
+}
+
+std::string Console::Poll() {
+  if (restored_) return std::string();
+  if (keys_.empty()) Step(0);
+  ShowReported();
+  if (TooSmall()) keys_.clear();
+  return keys_.empty() ? std::string() : Pop();
+}
+
+std::string Console::Wait() {
+  if (restored_) throw NoKeyboard();
+  for (;;) {
+    ShowReported();
+    if (TooSmall())
+      keys_.clear();
+    else if (!keys_.empty())
+      return Pop();
+    Step(device_->KeyDeadlineMs());
+  }
+}
+
+std::string Console::PollKey() {
+  Present();
+  return Poll();
+}
+
+std::string Console::WaitKey() {
+  // Keys already queued are a paste, or typed ahead: the screen is drawn once they are taken.
+  if (keys_.empty()) Present();
+  return Wait();
+}
+
+void Console::AwaitAnyKey() {
+  Present();
+  while (!Poll().empty()) {
+  }
+  Wait();
+}
+
+void Console::Restore(GiveBack how) {
+  if (restored_) return;
+  // What was drawn since the last key was asked for (a form whose last keystroke ended the read,
+  // a line written just before returning) goes out first: the screen left on the device is the
+  // one the program left.
+  Show(/*whole=*/false);
+  restored_ = true;
+  if (hooked_) {
+    UnhookTerminate();
+    g_hooked = nullptr;
+    hooked_ = false;
+  }
+  device_->Give(how);
 }
 
 }  // namespace vellumix

@@ -8,32 +8,18 @@
 #include <utility>
 #include <vector>
 
+#include "core/console.hpp"
+#include "core/platform_device.hpp"
 #include "vellumix/console.hpp"
 
 #ifdef _WIN32
 #include <io.h>
-
-#include "vellumix/windows_console.hpp"
-#elif defined(__EMSCRIPTEN__)
-#include <unistd.h>
-
-#include "vellumix/browser_console.hpp"
 #else
 #include <unistd.h>
-
-#include "vellumix/terminal.hpp"
 #endif
 
 namespace vellumix {
 namespace {
-
-#ifdef _WIN32
-using PlatformBackend = WindowsConsoleBackend;
-#elif defined(__EMSCRIPTEN__)
-using PlatformBackend = BrowserBackend;
-#else
-using PlatformBackend = TerminalBackend;
-#endif
 
 // The RunOnTerminal calls under way, and the messages of the nested calls they refused. A nested
 // call finds the terminal taken by the enclosing one, whose form is on the screen: a message
@@ -73,14 +59,15 @@ bool StderrIsTerminal() {
 #endif
 }
 
-// The body run with the terminal taken; its status. The terminal is given back when this returns.
-int RunTaken(std::string_view program, const std::function<void()>& body) {
-  std::optional<PlatformBackend> terminal;
+// The body run with the terminal taken; its status. The terminal is given back when this returns:
+// cleared with `clear` once the body has returned, left as it is on every other way.
+int RunTaken(std::string_view program, const std::function<void()>& body, bool clear) {
+  std::optional<Console> terminal;
   try {
-    terminal.emplace();
+    terminal.emplace(OpenPlatformDevice());
   } catch (const std::logic_error&) {
-    // A backend the host constructed itself holds the terminal: nothing may be written on it,
-    // and the host, who owns that backend, is the one to hear of it.
+    // A Terminal the host constructed itself holds the terminal: nothing may be written on it,
+    // and the host, who owns that Terminal, is the one to hear of it.
     throw;
   } catch (const std::exception& e) {
     Say(program, e.what());
@@ -110,12 +97,14 @@ int RunTaken(std::string_view program, const std::function<void()>& body) {
     Say(program, e.what());
     return 1;
   }
+  terminal->Restore(clear ? GiveBack::kClearScreen : GiveBack::kLeaveScreen);
   return 0;
 }
 
 }  // namespace
 
-int RunOnTerminal(std::string_view program, const std::function<void()>& body) {
+int RunOnTerminal(std::string_view program, const std::function<void()>& body,
+                  TerminalOptions options) {
   Runs& runs = TheRuns();
   if (runs.depth > 0) {
     runs.refused.push_back(std::string(program) +
@@ -136,7 +125,7 @@ int RunOnTerminal(std::string_view program, const std::function<void()>& body) {
     Outermost(const Outermost&) = delete;
     Outermost& operator=(const Outermost&) = delete;
   } outermost;
-  return RunTaken(program, body);
+  return RunTaken(program, body, options.clear_on_give_back);
 }
 
 }  // namespace vellumix

@@ -1,24 +1,30 @@
 #include "vellumix/virtual_console.hpp"
 
+#include <memory>
 #include <utility>
 
+#include "core/console.hpp"
 #include "core/device.hpp"
-#include "core/device_console.hpp"
 
 namespace vellumix {
+namespace {
 
 // The script as a device: a key at the script's front is input, a pause a wait that times out;
-// what is presented is kept, and counted.
-struct VirtualConsole::Impl final : Device {
-  Impl(Backend& owner, std::vector<std::string> script)
-      : keys(script.begin(), script.end()), rules(owner, *this) {}
+// each update is drawn on a screen of its own, and counted.
+class ScriptDevice final : public Device {
+ public:
+  explicit ScriptDevice(std::vector<std::string> script) : keys(script.begin(), script.end()) {}
 
   DeviceSize Size() override { return size; }
 
-  void Present(const Screen& screen, bool bell, bool /*whole*/) override {
+  void Present(const Update& update) override {
     ++presents;
-    if (bell) ++bells_sounded;
-    shown = screen;
+    if (update.bell) ++bells_sounded;
+    for (const CellRun& run : update.runs) {
+      for (std::size_t i = 0; i < run.cells.size(); ++i)
+        shown.SetAt(run.row, run.col + static_cast<int>(i), run.cells[i]);
+    }
+    shown.Locate(update.cursor.row, update.cursor.col, update.cursor.visible ? 1 : 0);
   }
 
   Woke Wait(int timeout_ms) override {
@@ -51,55 +57,72 @@ struct VirtualConsole::Impl final : Device {
     key_ready = false;
   }
 
-  bool Interactive() const override { return false; }
-  void Give() override {}
+  bool Interactive() const override { return interactive; }
+  void Give(GiveBack) override {}
 
   std::deque<std::string> keys;  // the script: key strings, and empty strings for pauses
   DeviceSize size{kScreenRows, kScreenCols};
   bool resized = false;    // a resize not yet reported
   bool key_ready = false;  // the last wait found a key at the script's front
+  bool interactive = false;
   Screen shown;
   unsigned presents = 0;
   unsigned bells_sounded = 0;
-  DeviceConsole rules;  // last: attaches once the device is ready
+};
+
+}  // namespace
+
+struct VirtualConsole::Impl {
+  explicit Impl(std::unique_ptr<ScriptDevice> device)
+      : script(device.get()), console(std::move(device)) {}
+  ScriptDevice* script;  // the console's device
+  Console console;
 };
 
 VirtualConsole::VirtualConsole(std::vector<std::string> keys)
-    : impl_(std::make_unique<Impl>(*this, std::move(keys))) {}
+    : impl_(std::make_unique<Impl>(std::make_unique<ScriptDevice>(std::move(keys)))) {}
 
 VirtualConsole::~VirtualConsole() = default;
 
 void VirtualConsole::Feed(std::initializer_list<std::string> keys) {
-  impl_->keys.insert(impl_->keys.end(), keys.begin(), keys.end());
+  impl_->script->keys.insert(impl_->script->keys.end(), keys.begin(), keys.end());
 }
 
 void VirtualConsole::Feed(const std::vector<std::string>& keys) {
-  impl_->keys.insert(impl_->keys.end(), keys.begin(), keys.end());
+  impl_->script->keys.insert(impl_->script->keys.end(), keys.begin(), keys.end());
 }
 
 void VirtualConsole::Type(std::string_view text) {
-  for (char c : text) impl_->keys.emplace_back(1, c);
+  for (char c : text) impl_->script->keys.emplace_back(1, c);
 }
 
 std::size_t VirtualConsole::KeysLeft() const {
-  return impl_->keys.size();
+  return impl_->script->keys.size();
+}
+
+void VirtualConsole::SetInteractive(bool on) {
+  impl_->script->interactive = on;
+}
+
+const Screen& VirtualConsole::screen() const {
+  return ActiveScreen();
 }
 
 unsigned VirtualConsole::BellsSounded() const {
-  return impl_->bells_sounded;
+  return impl_->script->bells_sounded;
 }
 
 unsigned VirtualConsole::Presents() const {
-  return impl_->presents;
+  return impl_->script->presents;
 }
 
 void VirtualConsole::Resize(int rows, int cols) {
-  impl_->size = {rows, cols};
-  impl_->resized = true;
+  impl_->script->size = {rows, cols};
+  impl_->script->resized = true;
 }
 
 const Screen& VirtualConsole::Shown() const {
-  return impl_->shown;
+  return impl_->script->shown;
 }
 
 std::string VirtualConsole::RowText(int row) const {
@@ -124,23 +147,7 @@ int VirtualConsole::BackAt(int row, int col) const {
 }
 
 unsigned VirtualConsole::Bells() const {
-  return impl_->rules.BellsRung() + screen().PendingBells();
-}
-
-void VirtualConsole::Present(Screen& s) {
-  impl_->rules.Present(s);
-}
-
-std::string VirtualConsole::PollKey(Screen& s) {
-  return impl_->rules.PollKey(s);
-}
-
-std::string VirtualConsole::WaitKey(Screen& s) {
-  return impl_->rules.WaitKey(s);
-}
-
-bool VirtualConsole::KeyWaiting() const {
-  return impl_->rules.KeyWaiting();
+  return impl_->console.BellsRung() + screen().PendingBells();
 }
 
 }  // namespace vellumix

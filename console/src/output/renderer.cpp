@@ -1,8 +1,7 @@
-// The renderer: compares the screen model with its shadow of what the terminal shows and appends
-// the bytes that bring the terminal up to date. It only ever emits CSI sequences it composes
-// itself, the glyphs of cells, CR for a move to the first column, and BEL for the bells: a cell's
-// byte is always translated to a printable glyph first, so screen content can never act as a
-// control on the terminal.
+// The renderer: the bytes of an update. It only ever emits CSI sequences it composes itself, the
+// glyphs of cells, CR for a move to the first column, and BEL for the bell: a cell's byte is
+// always translated to a printable glyph first, so screen content can never act as a control on
+// the terminal.
 #include "output/renderer.hpp"
 
 #include <algorithm>
@@ -43,11 +42,12 @@ constexpr int kSgrNormalIntensity = 22;
 constexpr int kSgrBlinkOff = 25;
 constexpr int kBrightBit = 8;  // foregrounds 8-15 are the bright forms of 0-7
 
-// Begins every full paint, after the pen is set: the cursor home and the terminal blank, so that
-// whatever it showed outside the 25 x 80 area (a larger window, text left by a suspended run)
-// does not stay around the screen.
+// Begins every whole update, after the pen is set: the cursor home and the terminal blank, so
+// that whatever it showed outside the 25 x 80 area (a larger window, text left by a suspended
+// run) does not stay around the screen.
 constexpr std::string_view kHomeAndErase = "\x1B[H\x1B[2J";
-constexpr std::string_view kResetPen = "\x1B[0m";
+// A blank in the PC's default colours: what the erase leaves where it fills the background.
+constexpr Cell kErased{' ', kDefaultAttr};
 constexpr std::string_view kShowCursor = "\x1B[?25h";
 constexpr std::string_view kHideCursor = "\x1B[?25l";
 
@@ -105,27 +105,12 @@ std::string Absolute(int row, int col) {
 
 }  // namespace
 
-Renderer::Renderer(RenderOptions options) : options_(options) {
-  Forget();
-}
+Renderer::Renderer(RenderOptions options) : options_(options) {}
 
 void Renderer::Resize(int term_rows, int term_cols) {
   options_.term_rows = term_rows;
   options_.term_cols = term_cols;
-  Forget();
-}
-
-void Renderer::Invalidate() {
-  Forget();
-}
-
-void Renderer::Forget() {
-  for (Shown& s : shown_) s.known = false;
-  unknown_rows_ = (1u << kScreenRows) - 1;
-  repaint_ = true;
   cursor_known_ = false;
-  pen_known_ = false;
-  visible_known_ = false;
 }
 
 Renderer::Pen Renderer::PenFor(std::uint8_t attr) const {
@@ -204,7 +189,7 @@ int Renderer::MoveTo(int row, int col, std::string* out) {
   return static_cast<int>(best.size());
 }
 
-void Renderer::GoTo(int row, int col, std::string& out) {
+void Renderer::GoTo(int row, int col, const ShownCells& shown, std::string& out) {
   const int rows = std::min(options_.term_rows, kScreenRows);
   const int cols = std::min(options_.term_cols, kScreenCols);
   // The cells rewritten are those from the cursor up to col - 1; col < cols keeps them clear of
@@ -214,12 +199,13 @@ void Renderer::GoTo(int row, int col, std::string& out) {
     int bytes = 0;
     int k = col_;
     for (; k < col && bytes <= budget; ++k) {
-      const Shown& gap = shown_[row * kScreenCols + k];
-      if (!gap.known || !(PenFor(gap.cell.attr) == pen_)) break;
-      bytes += GlyphBytes(gap.cell.ch);
+      const Cell& gap = shown[static_cast<std::size_t>(row * kScreenCols + k)];
+      if (!(PenFor(gap.attr) == pen_)) break;
+      bytes += GlyphBytes(gap.ch);
     }
     if (k == col && bytes <= budget) {
-      for (k = col_; k < col; ++k) AppendGlyph(shown_[row * kScreenCols + k].cell.ch, out);
+      for (k = col_; k < col; ++k)
+        AppendGlyph(shown[static_cast<std::size_t>(row * kScreenCols + k)].ch, out);
       col_ = col;
       return;
     }
@@ -227,26 +213,36 @@ void Renderer::GoTo(int row, int col, std::string& out) {
   MoveTo(row, col, &out);
 }
 
-void Renderer::Encode(const Screen& screen, unsigned bells, std::string& out) {
+void Renderer::Put(int row, int col, const Cell& cell, const ShownCells& shown, std::string& out) {
+  GoTo(row, col, shown, out);
+  SetPen(PenFor(cell.attr), out);
+  AppendGlyph(cell.ch, out);
+  // A write into the terminal's last column leaves the cursor there, with a pending wrap when
+  // autowrap is on; only an absolute move is sure to be right after it.
+  if (col + 1 < options_.term_cols) {
+    col_ = col + 1;
+  } else {
+    cursor_known_ = false;
+  }
+}
+
+void Renderer::Encode(const Update& update, std::string& out) {
   const int term_rows = std::max(options_.term_rows, 0);
   const int term_cols = std::max(options_.term_cols, 0);
   const int rows = std::min(term_rows, kScreenRows);
   const int cols = std::min(term_cols, kScreenCols);
+  const ShownCells& shown = *update.shown;
 
-  if (repaint_) {
-    repaint_ = false;
+  // Where the erase fills the PC's default colours, the blanks it leaves need not be drawn.
+  const bool skip_erased = update.whole && options_.erase_fills_background;
+  if (update.whole) {
     if (options_.erase_fills_background) {
       // The pen first: the erase then leaves every cell a blank in the PC's default colours.
       pen_known_ = false;
       SetPen(PenFor(kDefaultAttr), out);
       out += kHomeAndErase;
-      for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < cols; ++c)
-          shown_[r * kScreenCols + c] = Shown{Cell{' ', kDefaultAttr}, true};
-      }
     } else {
-      out += kResetPen;
-      out += kHomeAndErase;
+      out += kClearTerminal;
       pen_known_ = false;  // the terminal's default pen is none of the PC's colours
     }
     row_ = 0;
@@ -254,44 +250,27 @@ void Renderer::Encode(const Screen& screen, unsigned bells, std::string& out) {
     cursor_known_ = true;
   }
 
-  // A row whose damage bit is clear and whose shadow is complete is taken to be unchanged: the
-  // screen marks every row it writes to. Within the rows compared, the shadow decides.
-  const std::uint32_t compare = screen.DirtyRows() | unknown_rows_;
-  for (int r = 0; r < rows; ++r) {
-    if ((compare & (1u << r)) == 0) continue;
-    for (int c = 0; c < cols; ++c) {
-      const Cell& cell = screen.At(r + 1, c + 1);
-      Shown& shown = shown_[r * kScreenCols + c];
-      if (shown.known && shown.cell == cell) continue;
-      GoTo(r, c, out);
-      SetPen(PenFor(cell.attr), out);
-      AppendGlyph(cell.ch, out);
-      shown = Shown{cell, true};
-      // A write into the terminal's last column leaves the cursor there, with a pending wrap
-      // when autowrap is on; only an absolute move is sure to be right after it.
-      if (c + 1 < term_cols) {
-        col_ = c + 1;
-      } else {
-        cursor_known_ = false;
-      }
+  for (const CellRun& run : update.runs) {
+    const int r = run.row - 1;
+    if (r >= rows) continue;
+    const int first = run.col - 1;
+    const int end = std::min(first + static_cast<int>(run.cells.size()), cols);
+    for (int c = first; c < end; ++c) {
+      const Cell& cell = run.cells[static_cast<std::size_t>(c - first)];
+      if (skip_erased && cell == kErased) continue;
+      Put(r, c, cell, shown, out);
     }
-    unknown_rows_ &= ~(1u << r);
   }
 
   // The cursor always ends at a known place, shown or hidden, so nothing that follows this
   // output can meet a pending wrap.
   if (term_rows > 0 && term_cols > 0) {
-    const int row = std::min(screen.CursorRow(), term_rows) - 1;
-    const int col = std::min(screen.CursorColumn(), term_cols) - 1;
-    GoTo(row, col, out);
+    const int row = std::min(update.cursor.row, term_rows) - 1;
+    const int col = std::min(update.cursor.col, term_cols) - 1;
+    GoTo(row, col, shown, out);
   }
-  const bool visible = screen.CursorVisible();
-  if (!visible_known_ || visible != visible_) {
-    out += visible ? kShowCursor : kHideCursor;
-    visible_ = visible;
-    visible_known_ = true;
-  }
-  out.append(bells, kBel);
+  if (update.visibility_changed) out += update.cursor.visible ? kShowCursor : kHideCursor;
+  if (update.bell) out += kBel;
 }
 
 }  // namespace vellumix

@@ -1,12 +1,13 @@
-// The renderer: turns the screen model into the bytes that make a terminal show it. Pure: it
-// writes into a string and keeps, as its shadow, what it last made the terminal show, so that
-// each update sends only what changed.
+// The renderer: turns the console's updates (core/device.hpp) into the bytes that make a terminal
+// show them. Pure: it writes into a string, and knows of the terminal only its cursor and pen;
+// what the cells show is the update's.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
+#include "core/device.hpp"
 #include "vellumix/screen.hpp"
 
 namespace vellumix {
@@ -24,36 +25,27 @@ struct RenderOptions {
   int term_cols = kScreenCols;
 };
 
-// The renderer of one terminal, with its shadow of what that terminal shows.
+// Resets the pen, homes the cursor and erases the whole terminal: how a whole update begins where
+// the erase does not fill the PC's colours, and how a terminal given back is left clear.
+inline constexpr std::string_view kClearTerminal = "\x1B[0m\x1B[H\x1B[2J";
+
+// The renderer of one terminal.
 class Renderer {
  public:
-  // A renderer for a terminal as `options` describe it, whose screen is not known yet: the first
-  // update draws everything.
+  // A renderer for a terminal as `options` describe it.
   explicit Renderer(RenderOptions options = {});
 
-  // Appends to `out` the bytes that bring the terminal from what it shows to what `screen` holds:
-  // the cells that changed (within the terminal's size), then the cursor's position and
-  // visibility, then `bells` bell characters. Screen content never reaches `out` as a control
-  // byte: every cell is shown as its glyph. Rows whose damage bit (Screen::DirtyRows) is clear
-  // are taken to be unchanged since the last Encode, unless a resize or an invalidation left
-  // them unknown; the caller clears the damage after this returns. Output always ends with the
-  // cursor placed by an explicit move after any write into the terminal's last column, so a
-  // pending wrap never survives an update.
-  void Encode(const Screen& screen, unsigned bells, std::string& out);
-  // The terminal's size changed; the next Encode repaints everything that fits.
+  // Appends to `out` the bytes that make the terminal show `update`: its cells (those within the
+  // terminal's size), then the cursor's position and visibility, then the bell. A whole update
+  // begins by erasing the whole terminal, so nothing is left beside a screen smaller than it.
+  // Screen content never reaches `out` as a control byte: every cell is shown as its glyph.
+  // Output always ends with the cursor placed by an explicit move after any write into the
+  // terminal's last column, so a pending wrap never survives an update.
+  void Encode(const Update& update, std::string& out);
+  // The terminal's size changed (a whole update follows).
   void Resize(int term_rows, int term_cols);
-  // What the terminal shows is unknown (start, resume after suspend): repaint everything. A
-  // repaint (first Encode, after Resize or Invalidate) begins by resetting the pen, homing the
-  // cursor and erasing the whole terminal, so nothing is left beside a screen smaller than it.
-  void Invalidate();
 
  private:
-  // What one terminal cell is known to show: a model cell, or nothing known (never sent, lost
-  // by a resize or an invalidation).
-  struct Shown {
-    Cell cell;
-    bool known = false;
-  };
   // The terminal's graphic rendition, as the SGR parameters that made it.
   struct Pen {
     int fore = 0;  // 30-37, or 90-97 for a bright foreground
@@ -73,21 +65,16 @@ class Renderer {
   // exact from where it is; `out` may be null to only learn the sequence's length.
   int MoveTo(int row, int col, std::string* out);
   // Brings the cursor to (row, col), 0-based: when it is on that row to the left, by writing
-  // again the cells in between as the shadow has them, if every one is known and drawn in the
-  // current pen and that costs no more bytes than MoveTo; otherwise by MoveTo. The terminal
-  // shows the same afterwards either way. Never writes into the terminal's last column, so the
-  // cursor ends exactly at (row, col) with no pending wrap.
-  void GoTo(int row, int col, std::string& out);
-  void Forget();
+  // again the cells in between as `shown` has them (every cell between is one the terminal
+  // shows: the update's runs go left to right), if every one is drawn in the current pen and
+  // that costs no more bytes than MoveTo; otherwise by MoveTo. The terminal shows the same
+  // afterwards either way. Never writes into the terminal's last column, so the cursor ends
+  // exactly at (row, col) with no pending wrap.
+  void GoTo(int row, int col, const ShownCells& shown, std::string& out);
+  // Writes `cell` at (row, col), 0-based, within the terminal.
+  void Put(int row, int col, const Cell& cell, const ShownCells& shown, std::string& out);
 
   RenderOptions options_;
-  // The shadow of the 25 x 80 model as the terminal shows it; cells outside the terminal are
-  // never known.
-  std::array<Shown, kScreenRows * kScreenCols> shown_{};
-  // Rows to compare whatever their damage: since a repaint they hold cells that are not known,
-  // or that are known only as erased and may differ from the model.
-  std::uint32_t unknown_rows_ = 0;
-  bool repaint_ = true;  // clear the terminal before the next paint
   // The terminal's cursor, 0-based; not known at start, after a resize and after a write into
   // the last column (where a terminal with autowrap holds a pending wrap).
   int row_ = 0;
@@ -95,8 +82,6 @@ class Renderer {
   bool cursor_known_ = false;
   Pen pen_;
   bool pen_known_ = false;
-  bool visible_ = false;
-  bool visible_known_ = false;
 };
 
 }  // namespace vellumix

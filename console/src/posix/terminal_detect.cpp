@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "terminfo/terminfo.hpp"
-#include "vellumix/backend.hpp"
+#include "vellumix/console_error.hpp"
 
 namespace vellumix {
 namespace {

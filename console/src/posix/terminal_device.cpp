@@ -7,16 +7,18 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <system_error>
 #include <utility>
 
+#include "core/platform_device.hpp"
 #include "input/key_decoder.hpp"
 #include "posix/terminal_detect.hpp"
 #include "posix/tty.hpp"
 #include "terminfo/terminal_profile.hpp"
-#include "vellumix/backend.hpp"
+#include "vellumix/console_error.hpp"
 #include "vellumix/screen.hpp"
 
 namespace vellumix {
@@ -41,6 +43,9 @@ constexpr std::string_view kLeaveBytes =
 constexpr std::string_view kMoveBelow =
     "\x1B[25;1H"  // column 1 of the screen's last row (or the terminal's, if lower)
     "\r\n";       // and on to the line below it
+// Sent after the terminal is given back, to leave it clear (GiveBack::kClearScreen): colours
+// reset, cursor home, the terminal erased.
+constexpr std::string_view kClearBytes = "\x1B[0m\x1B[H\x1B[2J";
 
 constexpr int kStdin = STDIN_FILENO;
 constexpr int kStdout = STDOUT_FILENO;
@@ -77,6 +82,17 @@ Ends OpenEnds() {
                                                  "no controlling terminal to show the form on");
   }
   return Ends{fd, fd, fd};
+}
+
+// Writes `bytes` to `fd` once the terminal is the user's again, as far as it takes them. Best
+// effort: a terminal that has gone by now is left alone.
+void WriteAfterGiving(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
 }
 
 DeviceSize SizeOf(int fd) {
@@ -152,23 +168,24 @@ TerminalDevice::TerminalDevice(Start start)
 }
 
 TerminalDevice::~TerminalDevice() {
-  Give();
+  Give(GiveBack::kLeaveScreen);
   if (owned_ >= 0) ::close(owned_);
 }
 
-void TerminalDevice::Give() {
+void TerminalDevice::Give(GiveBack how) {
+  // Only the program's own terminal is cleared: a background job's is the shell's by now.
+  const bool clear = how == GiveBack::kClearScreen && tty::InProgramModes();
   tty::Give();
   tty::WatchInput(nullptr);
+  if (clear) WriteAfterGiving(out_, kClearBytes);
 }
 
-void TerminalDevice::Present(const Screen& screen, bool bell, bool whole) {
+void TerminalDevice::Present(const Update& update) {
   // Stopped, or a background job: the terminal is someone else's. It is shown whole again when
   // the program has it again.
   if (!tty::InProgramModes()) return;
-  // The renderer clears the terminal before it shows everything again.
-  if (whole) renderer_.Invalidate();
   out_bytes_.clear();
-  renderer_.Encode(screen, bell ? 1 : 0, out_bytes_);
+  renderer_.Encode(update, out_bytes_);
   if (!out_bytes_.empty() && !tty::Write(out_bytes_)) tty::HangUp();
 }
 
@@ -278,6 +295,10 @@ std::size_t TerminalDevice::Input::Read(char* buf, std::size_t size) {
   // reporting no key, is what keeps a closed terminal from turning into a busy loop.
   if (n <= 0) tty::HangUp();
   return static_cast<std::size_t>(n);
+}
+
+std::unique_ptr<Device> OpenPlatformDevice() {
+  return std::make_unique<TerminalDevice>();
 }
 
 }  // namespace vellumix

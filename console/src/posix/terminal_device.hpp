@@ -1,10 +1,10 @@
 // The terminal's device (POSIX): the terminal on standard input and output (or the controlling
-// terminal, when either is not one), as the console's rules (device_console.hpp) drive it. Its
-// modes and wake pipe are tty_modes.hpp's, its signals tty_signals.cpp's, its writes
-// tty_write.cpp's; what it may assume of the terminal comes from terminal_detect.hpp.
+// terminal, when either is not one), as the console (core/console.hpp) drives it. Its modes and
+// wake pipe are the tty layer's (tty.hpp); what it may assume of the terminal comes from
+// terminal_detect.hpp.
 //   - Size: the terminal's, as last reported (TIOCGWINSZ), 25 x 80 where it does not say;
-//   - Present: the renderer's bytes for the changes, one write per update; nothing while the
-//     program is stopped or in the background (everything is shown again when it resumes);
+//   - Present: the renderer's bytes for the update, one write; nothing while the program is
+//     stopped or in the background (everything is shown again when it resumes);
 //   - Wait: one poll on the input and the wake pipe; a resize or a resume the handlers reported
 //     comes back as the result, never as a call;
 //   - Read: one read of what arrived, through the key decoder (KeyReader); what the decoder
@@ -14,7 +14,8 @@
 //   - while an update waits for a terminal that takes no output, the input is read all the same
 //     (tty::InputWatch): Ctrl-C, Ctrl-\ and Ctrl-Z act at once, and the keys, and the answers,
 //     whose acts would write in the middle of the update, wait for the next Read;
-//   - Give: the terminal's modes as they were found, on every way out.
+//   - Give: the terminal's modes as they were found, on every way out; then, to clear the screen,
+//     the renderer's own erase, where the program still has the terminal.
 #pragma once
 
 #include <deque>
@@ -38,13 +39,13 @@ class TerminalDevice : public Device, private tty::InputWatch {
   TerminalDevice& operator=(const TerminalDevice&) = delete;
 
   DeviceSize Size() override { return {options_.term_rows, options_.term_cols}; }
-  void Present(const Screen& screen, bool bell, bool whole) override;
+  void Present(const Update& update) override;
   Woke Wait(int timeout_ms) override;
   void Read(std::deque<std::string>& keys) override;
   Woke Reported() override;
   int KeyDeadlineMs() override;
   bool Interactive() const override { return true; }
-  void Give() override;
+  void Give(GiveBack how) override;
 
  private:
   // The terminal's input and clock, as the key reader reads them.

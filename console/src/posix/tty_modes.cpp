@@ -15,7 +15,7 @@
 #include <string>
 
 #include "posix/tty_state.hpp"
-#include "vellumix/backend.hpp"
+#include "vellumix/console_error.hpp"
 
 namespace vellumix::tty {
 

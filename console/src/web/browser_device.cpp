@@ -6,10 +6,12 @@
 #include <emscripten.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 
+#include "core/platform_device.hpp"
 #include "input/browser_key_decoder.hpp"
-#include "vellumix/backend.hpp"
-#include "vellumix/browser_console.hpp"
+#include "vellumix/console_error.hpp"
 #include "vellumix/keys.hpp"
 #include "vellumix/screen.hpp"
 
@@ -34,7 +36,6 @@ void vellumix_device_give_back();
 namespace vellumix {
 namespace {
 
-constexpr std::size_t kCellBytes = 2;  // a character byte, an attribute byte
 constexpr std::uint32_t kAllRows = (1u << kScreenRows) - 1;
 // Room for a key event's code and key: the longest names the page gives are about 20 bytes.
 constexpr int kNameBytes = 64;
@@ -43,8 +44,7 @@ constexpr int kExtendedKeyBase = 256;
 
 }  // namespace
 
-BrowserDevice::BrowserDevice()
-    : cells_(static_cast<std::size_t>(kScreenRows * kScreenCols) * kCellBytes) {
+BrowserDevice::BrowserDevice() {
   int rows = 0;
   int cols = 0;
   vellumix_device_size(&rows, &cols);
@@ -52,41 +52,26 @@ BrowserDevice::BrowserDevice()
 }
 
 BrowserDevice::~BrowserDevice() {
-  Give();
+  Give(GiveBack::kLeaveScreen);
 }
 
 DeviceSize BrowserDevice::Size() {
   return {kScreenRows, kScreenCols};
 }
 
-void BrowserDevice::Give() {
+void BrowserDevice::Give(GiveBack) {
   if (given_) return;
   given_ = true;
   vellumix_device_give_back();
 }
 
-void BrowserDevice::Present(const Screen& screen, bool bell, bool whole) {
-  if (given_) return;
-  const std::uint32_t dirty = shown_ && !whole ? screen.DirtyRows() : kAllRows;
-  const bool cursor_moved = screen.CursorRow() != cursor_row_ ||
-                            screen.CursorColumn() != cursor_col_ ||
-                            screen.CursorVisible() != cursor_visible_;
-  if (dirty == 0 && !cursor_moved && !bell) return;
-  for (int r = 1; r <= kScreenRows; ++r) {
-    if (!(dirty & (1u << (r - 1)))) continue;
-    std::uint8_t* out = &cells_[static_cast<std::size_t>((r - 1) * kScreenCols) * kCellBytes];
-    for (int c = 1; c <= kScreenCols; ++c) {
-      const Cell& cell = screen.At(r, c);
-      *out++ = cell.ch;
-      *out++ = cell.attr;
-    }
-  }
-  cursor_row_ = screen.CursorRow();
-  cursor_col_ = screen.CursorColumn();
-  cursor_visible_ = screen.CursorVisible();
-  vellumix_device_show(cells_.data(), dirty, cursor_row_, cursor_col_, cursor_visible_ ? 1 : 0,
-                       bell ? 1 : 0);
-  shown_ = true;
+void BrowserDevice::Present(const Update& update) {
+  if (given_ || update.Empty()) return;
+  std::uint32_t rows = update.whole ? kAllRows : 0;
+  for (const CellRun& run : update.runs) rows |= 1u << (run.row - 1);
+  const CursorState& cursor = update.cursor;
+  vellumix_device_show(reinterpret_cast<const std::uint8_t*>(update.shown->data()), rows,
+                       cursor.row, cursor.col, cursor.visible ? 1 : 0, update.bell ? 1 : 0);
 }
 
 Woke BrowserDevice::Wait(int timeout_ms) {
@@ -112,6 +97,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE int vellumix_decode_browser_key(const char* code
   if (k.empty()) return -1;
   const int second = static_cast<std::uint8_t>(k.back());
   return IsExtendedKey(k) ? kExtendedKeyBase + second : second;
+}
+
+std::unique_ptr<Device> OpenPlatformDevice() {
+  return std::make_unique<BrowserDevice>();
 }
 
 }  // namespace vellumix

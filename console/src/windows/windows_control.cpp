@@ -1,6 +1,5 @@
 #include "windows/windows_control.hpp"
 
-#include "vellumix/windows_console.hpp"
 #include "windows/windows_modes.hpp"
 
 namespace vellumix::wincon {

@@ -3,7 +3,12 @@
 // as a console program ends by them.
 #pragma once
 
+#include <cstdint>
+
 namespace vellumix::wincon {
+
+// The exit status of a console program ended by Ctrl-C or Ctrl-Break (STATUS_CONTROL_C_EXIT).
+inline constexpr std::uint32_t kControlCExitStatus = 0xC000013A;
 
 void InstallControlHandler();
 void RemoveControlHandler();

@@ -1,8 +1,10 @@
 #include "windows/windows_device.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 
+#include "core/platform_device.hpp"
 #include "input/console_key_decoder.hpp"
 #include "vellumix/cp437.hpp"
 #include "vellumix/screen.hpp"
@@ -32,13 +34,13 @@ WindowsDevice::WindowsDevice() {
 }
 
 WindowsDevice::~WindowsDevice() {
-  Give();
+  Give(GiveBack::kLeaveScreen);
 }
 
-void WindowsDevice::Give() {
+void WindowsDevice::Give(GiveBack how) {
   if (given_) return;
   given_ = true;
-  wincon::Give();
+  wincon::Give(how == GiveBack::kClearScreen);
   wincon::RemoveControlHandler();
 }
 
@@ -58,47 +60,46 @@ DeviceSize WindowsDevice::Size() {
   return {w.rows, w.cols};
 }
 
-void WindowsDevice::Present(const Screen& screen, bool bell, bool whole) {
+void WindowsDevice::Present(const Update& update) {
   if (given_) return;
-  if (whole) repaint_ = true;
   {
     const wincon::Lock lock;
     wincon::ConsoleState& c = wincon::State();
     Window w;
     if (!QueryWindow(c.out, w)) return;
+    // A new size, or a window the console moved on resizing: the screen goes to the window's
+    // top-left again, drawn whole.
+    const bool whole = update.whole || !(w == window_);
     if (!(w == window_)) {
-      // A new size (or a window moved by the console on resizing): the screen goes to the
-      // window's top-left again, drawn whole.
       window_ = w;
       c.origin = w.origin;
       c.rows_drawn = static_cast<SHORT>(std::clamp(w.rows, 1, kScreenRows));
-      repaint_ = true;
     }
-    std::uint32_t dirty = screen.DirtyRows();
-    if (repaint_) {
+    if (whole) {
       // Everything the window shows is the program's now: blank it in the console's colours, so
-      // that nothing is left beside or below a screen smaller than the window.
+      // that nothing is left beside or below a screen smaller than it.
       const DWORD length = static_cast<DWORD>(w.buffer_cols) * static_cast<DWORD>(w.rows);
       const COORD from{0, w.origin.Y};
       DWORD n = 0;
       FillConsoleOutputCharacterW(c.out, L' ', length, from, &n);
       FillConsoleOutputAttribute(c.out, c.saved_attributes, length, from, &n);
-      dirty = (1u << kScreenRows) - 1;
-      cursor_known_ = false;
     }
     const int rows = std::min(w.rows, kScreenRows);
     const int cols = std::min(w.cols, kScreenCols);
-    int first = 0;
-    while (first < rows && !(dirty & (1u << first))) ++first;
-    int last = rows - 1;
-    while (last >= first && !(dirty & (1u << last))) --last;
+    int first = whole ? 0 : rows;
+    int last = whole ? rows - 1 : -1;
+    for (const CellRun& run : update.runs) {
+      first = std::min(first, run.row - 1);
+      last = std::max(last, std::min(run.row - 1, rows - 1));
+    }
     if (first <= last) {
-      // One call for every row from the first changed one to the last.
+      // One call for every row from the first that changed to the last.
       const int height = last - first + 1;
       cells_.resize(static_cast<std::size_t>(height * cols));
       for (int r = 0; r < height; ++r) {
         for (int col = 0; col < cols; ++col) {
-          const Cell& cell = screen.At(first + r + 1, col + 1);
+          const Cell& cell =
+              (*update.shown)[static_cast<std::size_t>((first + r) * kScreenCols + col)];
           CHAR_INFO& out = cells_[static_cast<std::size_t>(r * cols + col)];
           out.Char.UnicodeChar = static_cast<WCHAR>(Cp437ToUnicode(cell.ch));
           out.Attributes = cell.attr;
@@ -111,26 +112,19 @@ void WindowsDevice::Present(const Screen& screen, bool bell, bool whole) {
                           COORD{static_cast<SHORT>(cols), static_cast<SHORT>(height)}, COORD{0, 0},
                           &region);
     }
-
-    const bool visible = screen.CursorVisible();
-    if (!cursor_known_ || visible != cursor_visible_) {
+    if (whole || update.visibility_changed) {
       CONSOLE_CURSOR_INFO info = c.saved_cursor;
-      info.bVisible = visible ? TRUE : FALSE;
+      info.bVisible = update.cursor.visible ? TRUE : FALSE;
       SetConsoleCursorInfo(c.out, &info);
-      cursor_visible_ = visible;
     }
-    const int row = std::min(screen.CursorRow(), rows) - 1;
-    const int col = std::min(screen.CursorColumn(), cols) - 1;
-    if (!cursor_known_ || row != cursor_row_ || col != cursor_col_) {
+    if (whole || update.moved) {
+      const int row = std::min(update.cursor.row, rows) - 1;
+      const int col = std::min(update.cursor.col, cols) - 1;
       SetConsoleCursorPosition(
           c.out, COORD{static_cast<SHORT>(c.origin.X + col), static_cast<SHORT>(c.origin.Y + row)});
-      cursor_row_ = row;
-      cursor_col_ = col;
     }
-    cursor_known_ = true;
-    repaint_ = false;
   }
-  if (bell) ::Beep(kBellFrequencyHz, kBellDurationMs);  // the system's, not the console procedure
+  if (update.bell) ::Beep(kBellFrequencyHz, kBellDurationMs);  // the system's, not the console's
 }
 
 Woke WindowsDevice::Wait(int timeout_ms) {
@@ -179,6 +173,10 @@ void WindowsDevice::Read(std::deque<std::string>& keys) {
     const int repeat = std::clamp(static_cast<int>(k.wRepeatCount), 1, kMaxRepeat);
     for (int n = 0; n < repeat; ++n) keys.push_back(key);
   }
+}
+
+std::unique_ptr<Device> OpenPlatformDevice() {
+  return std::make_unique<WindowsDevice>();
 }
 
 }  // namespace vellumix

@@ -3,7 +3,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "vellumix/backend.hpp"
+#include "vellumix/console_error.hpp"
 
 namespace vellumix::wincon {
 namespace {
@@ -84,6 +84,21 @@ bool IsConsoleOutput(HANDLE h) {
 
 // The handles opened here, closed once the console is given back. With the lock held; after
 // GiveBackLocked.
+// Blanks the window of `out` in its present colours and puts the cursor at its top-left. Best
+// effort: a console that has gone by now is left alone.
+void ClearWindow(HANDLE out) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleScreenBufferInfo(out, &info)) return;
+  const SMALL_RECT w = info.srWindow;
+  const DWORD width = static_cast<DWORD>(w.Right - w.Left + 1);
+  for (SHORT row = w.Top; row <= w.Bottom; ++row) {
+    DWORD done = 0;
+    FillConsoleOutputCharacterW(out, L' ', width, COORD{w.Left, row}, &done);
+    FillConsoleOutputAttribute(out, info.wAttributes, width, COORD{w.Left, row}, &done);
+  }
+  SetConsoleCursorPosition(out, COORD{w.Left, w.Top});
+}
+
 void CloseOwnHandles() {
   ConsoleState& c = State();
   if (c.own_in) CloseHandle(c.in);
@@ -178,9 +193,11 @@ void Take() {
   c.active = true;
 }
 
-void Give() {
+void Give(bool clear) {
   Lock lock;
+  const bool was_active = State().active;
   GiveBackLocked();
+  if (clear && was_active) ClearWindow(State().out);
   CloseOwnHandles();
 }
 

@@ -57,7 +57,8 @@ void Take();
 // Gives the console back, with the lock held: the cursor on the line below the screen, then
 // colours, cursor shape, modes and code pages as they were found. Does nothing when not taken.
 void GiveBackLocked();
-// Gives the console back and closes the handles opened here. Idempotent.
-void Give();
+// Gives the console back and closes the handles opened here; with `clear`, the window is then
+// blanked in the console's colours and the cursor put at its top-left. Idempotent.
+void Give(bool clear);
 
 }  // namespace vellumix::wincon

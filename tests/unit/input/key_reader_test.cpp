@@ -1,6 +1,6 @@
 // The wait loop between a device and the key decoder, on a scripted device with a fake clock: how
 // long it waits each time, what it reads, and that it never spins. The loop is the console's own
-// (DeviceConsole, driven through the console's WaitKey and PollKey); the device under it reads
+// (core/console.hpp, driven through the console's WaitKey and PollKey); the device under it reads
 // through a KeyReader, as the terminal's does.
 #include "input/key_reader.hpp"
 
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/device.hpp"
-#include "core/device_console.hpp"
+#include "support/fake_device.hpp"
 #include "vellumix/console.hpp"
 #include "vellumix/keys.hpp"
 
@@ -84,40 +84,37 @@ class FakeInput : public KeyInput {
   int now_ms_ = 0;
 };
 
-// A device that reads `input` through a KeyReader started at time zero, as the terminal's reads
-// its input: a wake-up is a resume, which the console answers by showing everything again. What
-// the decoder reports besides keys is noted with the fake time it came at, and the keys of its
-// read are dropped when `drop_on_report`, as the terminal's device drops them for a signal.
-class ReaderDevice : public Device {
+// The console over a device that reads `input` through a KeyReader started at time zero, as the
+// terminal's reads its input: a wake-up is a resume, which the console answers by showing
+// everything again. What the decoder reports besides keys is noted with the fake time it came
+// at, and the keys of its read are dropped when `drop_on_report`, as the terminal's device drops
+// them for a signal. WaitKey() and PollKey() are the console's.
+class Reader : public FakeConsole {
  public:
-  explicit ReaderDevice(FakeInput& input)
-      : input_(input), reader_(KeyDecoder(), KeyInput::Clock::time_point()) {}
-  DeviceSize Size() override { return {kScreenRows, kScreenCols}; }
-  void Present(const Screen&, bool, bool whole) override {
-    if (whole) ++shown_whole;
+  explicit Reader(FakeInput& input)
+      : input_(input), reader_(KeyDecoder(), KeyInput::Clock::time_point()) {
+    device.wait = [this](int timeout_ms) {
+      const KeyInput::Ready ready = input_.Wait(timeout_ms);
+      ready_ = ready.input;
+      if (ready.wake) return Woke::kResumed;
+      return ready.input ? Woke::kInput : Woke::kTimedOut;
+    };
+    device.read = [this](std::deque<std::string>& keys) {
+      const KeyReader::Reports r = reader_.Read(input_, ready_, keys);
+      ready_ = false;
+      if (r.bits == 0) return;
+      reports.push_back(r.bits);
+      reported_at_ms.push_back(
+          std::chrono::duration_cast<std::chrono::milliseconds>(input_.Now().time_since_epoch())
+              .count());
+      if (drop_on_report)
+        keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(r.first_key), keys.end());
+    };
+    device.deadline = [this] { return reader_.DeadlineMs(input_); };
   }
-  Woke Wait(int timeout_ms) override {
-    const KeyInput::Ready ready = input_.Wait(timeout_ms);
-    ready_ = ready.input;
-    if (ready.wake) return Woke::kResumed;
-    return ready.input ? Woke::kInput : Woke::kTimedOut;
-  }
-  void Read(std::deque<std::string>& keys) override {
-    const KeyReader::Reports r = reader_.Read(input_, ready_, keys);
-    ready_ = false;
-    if (r.bits == 0) return;
-    reports.push_back(r.bits);
-    reported_at_ms.push_back(
-        std::chrono::duration_cast<std::chrono::milliseconds>(input_.Now().time_since_epoch())
-            .count());
-    if (drop_on_report)
-      keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(r.first_key), keys.end());
-  }
-  int KeyDeadlineMs() override { return reader_.DeadlineMs(input_); }
-  bool Interactive() const override { return false; }
-  void Give() override {}
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
 
-  int shown_whole = 0;
   bool drop_on_report = false;
   std::vector<unsigned> reports;
   std::vector<long long> reported_at_ms;
@@ -126,22 +123,6 @@ class ReaderDevice : public Device {
   FakeInput& input_;
   KeyReader reader_;
   bool ready_ = false;
-};
-
-// The console over a ReaderDevice: the backend forwards to the console's rules, as every backend
-// of the library does. WaitKey() and PollKey() are the console's.
-class Reader : public Backend {
- public:
-  explicit Reader(FakeInput& input) : device(input), rules_(*this, device) {}
-  void Present(Screen& s) override { rules_.Present(s); }
-  std::string PollKey(Screen& s) override { return rules_.PollKey(s); }
-  std::string WaitKey(Screen& s) override { return rules_.WaitKey(s); }
-  bool KeyWaiting() const override { return rules_.KeyWaiting(); }
-
-  ReaderDevice device;
-
- private:
-  DeviceConsole rules_;
 };
 
 const std::string kEscKey = KeyOf(key::kEsc);
@@ -191,7 +172,8 @@ TEST(KeyReader, WakeUpsAreHandledAndTheWaitResumes) {
   FakeInput input({{5, ""}, {10, ""}, {20, "q"}});
   Reader reader(input);
   EXPECT_EQ(WaitKey(), "q");
-  EXPECT_EQ(reader.device.shown_whole, 2) << "each wake-up shows the screen whole, once";
+  EXPECT_EQ(reader.device.shown_whole, 1 + 2)
+      << "the first update is whole, and each wake-up shows the screen whole, once";
 }
 
 TEST(KeyReader, PasteIsReadInChunksAndQueued) {
@@ -200,14 +182,9 @@ TEST(KeyReader, PasteIsReadInChunksAndQueued) {
   Reader reader(input);
   EXPECT_EQ(WaitKey(), "p");
   EXPECT_EQ(input.reads, 4) << "read whole before the first key is handed out";
-  EXPECT_TRUE(reader.KeyWaiting());
-  std::size_t got = 1;
-  while (reader.KeyWaiting()) {
-    vellumix::WaitKey();
-    ++got;
-  }
-  EXPECT_EQ(got, paste.size());
+  for (std::size_t got = 1; got < paste.size(); ++got) ASSERT_EQ(WaitKey(), "p") << got;
   EXPECT_EQ(input.timeouts.size(), 4u) << "queued keys are handed out without waiting";
+  EXPECT_EQ(input.reads, 4);
 }
 
 TEST(KeyReader, PollNeverWaits) {
@@ -234,11 +211,11 @@ TEST(KeyReader, ReportsActBeforeTheKeysOfTheirRead) {
     SCOPED_TRACE(c.what);
     FakeInput input({{0, "a\x1B[99;5ub"}, {10, "c"}});
     Reader reader(input);
-    reader.device.drop_on_report = c.drop;
+    reader.drop_on_report = c.drop;
     std::vector<std::string> keys;
     for (std::size_t i = 0; i < c.keys.size(); ++i) keys.push_back(WaitKey());
     EXPECT_EQ(keys, c.keys);
-    EXPECT_EQ(reader.device.reports, (std::vector<unsigned>{KeyDecoder::kInterrupt}));
+    EXPECT_EQ(reader.reports, (std::vector<unsigned>{KeyDecoder::kInterrupt}));
   }
 }
 
@@ -248,8 +225,8 @@ TEST(KeyReader, ReportsActWhileWaiting) {
   FakeInput input({{5, "\x1B[?0u\x1B[?62;22c"}, {50, "x"}});
   Reader reader(input);
   EXPECT_EQ(WaitKey(), "x");
-  EXPECT_EQ(reader.device.reports, (std::vector<unsigned>{KeyDecoder::kSpeaksProtocol}));
-  EXPECT_EQ(reader.device.reported_at_ms, (std::vector<long long>{5}));
+  EXPECT_EQ(reader.reports, (std::vector<unsigned>{KeyDecoder::kSpeaksProtocol}));
+  EXPECT_EQ(reader.reported_at_ms, (std::vector<long long>{5}));
   EXPECT_EQ(input.timeouts, (std::vector<int>{-1, -1})) << "the answers held nothing";
 }
 

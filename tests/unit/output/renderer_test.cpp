@@ -12,8 +12,10 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "core/shadow.hpp"
 #include "demo.hpp"
 #include "posix/terminal_detect.hpp"
 #include "terminfo/terminal_profile.hpp"
@@ -162,15 +164,16 @@ testing::AssertionResult Shows(const Term& term, const Screen& screen, const Ren
   return result << "(" << mismatches << " mismatches)";
 }
 
-// The renderer and a terminal of the same size, kept in step.
+// The renderer and a terminal of the same size, kept in step, with the console's diff before the
+// renderer as the terminal's device has it.
 struct Rig {
   explicit Rig(RenderOptions o) : options(o), renderer(o), term(o.term_rows, o.term_cols, o.utf8) {}
 
-  // Renders `screen`, feeds the bytes to the terminal and returns them; clears the damage as the
-  // backend does.
-  std::string Update(Screen& screen, unsigned bells = 0) {
+  // Renders what changed in `screen`, with the bell when `bell`, feeds the bytes to the terminal
+  // and returns them; clears the damage as the console does.
+  std::string Update(Screen& screen, bool bell = false) {
     std::string out;
-    renderer.Encode(screen, bells, out);
+    renderer.Encode(shadow.Diff(screen, std::exchange(whole, false), bell), out);
     term.Feed(out);
     screen.ClearDamage();
     return out;
@@ -180,12 +183,15 @@ struct Rig {
     options.term_cols = cols;
     term.Resize(rows, cols);
     renderer.Resize(rows, cols);
+    whole = true;             // the console shows everything after a resize
     term.scrolled_lines = 0;  // the emulator's own reflow on resize is not the renderer's doing
   }
 
   RenderOptions options;
+  ScreenShadow shadow;
   Renderer renderer;
   Term term;
+  bool whole = false;  // the next update is whole, as after a resize or a resume
 };
 
 RenderOptions Options(bool utf8, bool bright, int rows = kScreenRows, int cols = kScreenCols,
@@ -410,8 +416,8 @@ TEST(Renderer, SendsOnlyWhatChanged) {
   // Only the cursor's visibility, then only bells.
   screen.Locate(10, 33, 0);
   EXPECT_EQ(rig.Update(screen), "\x1B[?25l");
-  EXPECT_EQ(rig.Update(screen, 3), "\a\a\a");
-  EXPECT_EQ(rig.term.bells, 3u);
+  EXPECT_EQ(rig.Update(screen, /*bell=*/true), "\a");
+  EXPECT_EQ(rig.term.bells, 1u);
   EXPECT_TRUE(Shows(rig.term, screen, rig.options));
 }
 
@@ -456,9 +462,9 @@ TEST(Renderer, ResizeShowsWhatFitsAndTheRestOnceEnlarged) {
     rig.Update(screen);
     EXPECT_TRUE(Shows(rig.term, screen, rig.options));
 
-    // Garbage written behind the renderer's back, then an invalidation: a full repaint.
+    // Garbage written behind the renderer's back, then a whole update, as after a resume.
     rig.term.Feed("\x1B[H\x1B[31;44mgarbage\x1B[28;90Hmore");
-    rig.renderer.Invalidate();
+    rig.whole = true;
     rig.Update(screen);
     EXPECT_TRUE(Shows(rig.term, screen, rig.options));
   }
@@ -503,8 +509,8 @@ TEST(Renderer, RandomUpdatesKeepTheTerminalInStep) {
           screen.WriteText(bytes, false, pick(0, 1) == 0);
         }
       }
-      const unsigned rung = screen.TakeBells();
-      bells += rung;
+      const bool rung = screen.TakeBells() > 0;
+      bells += rung ? 1 : 0;
       rig.Update(screen, rung);
       ASSERT_TRUE(Shows(rig.term, screen, c.options)) << "after step " << step;
     }

@@ -1,8 +1,7 @@
-// The console's rules for a device, as every backend has them, seen through the virtual console:
-// one bell sounded per update, the size notice in place of the screen while the device is too
-// small, the keys taken meanwhile discarded, and the screen shown whole when it fits again.
-#include "core/device_console.hpp"
-
+// The console's rules for a device, seen through the virtual console and a fake device: one bell
+// sounded per update, the size notice in place of the screen while the device is too small, the
+// keys taken meanwhile discarded, the screen shown whole when it fits again, a resize or resume
+// shown before the next key, and the device given back on std::terminate.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,7 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/console.hpp"
 #include "core/device.hpp"
+#include "support/fake_device.hpp"
 #include "vellumix/console.hpp"
 #include "vellumix/keys.hpp"
 #include "vellumix/virtual_console.hpp"
@@ -112,74 +113,35 @@ TEST(SizeNotice, ALargerDeviceShowsTheScreen) {
   EXPECT_EQ(ShownRow(vc, 1).substr(0, 5), "Name:");
 }
 
-// A device whose one read brings a paste of three keys, and that reports what the test says.
-class PasteDevice : public Device {
- public:
-  DeviceSize Size() override { return {kScreenRows, kScreenCols}; }
-  void Present(const Screen&, bool, bool whole) override {
-    if (whole) ++shown_whole;
+// A console whose device's every read brings a paste of three keys.
+struct PasteConsole : FakeConsole {
+  PasteConsole() {
+    device.wait = [](int) { return Woke::kInput; };
+    device.read = [](std::deque<std::string>& keys) {
+      for (const char* k : {"a", "b", "c"}) keys.emplace_back(k);
+    };
   }
-  Woke Wait(int) override { return Woke::kInput; }
-  void Read(std::deque<std::string>& keys) override {
-    for (const char* k : {"a", "b", "c"}) keys.emplace_back(k);
-  }
-  Woke Reported() override { return std::exchange(report, Woke::kTimedOut); }
-  bool Interactive() const override { return false; }
-  void Give() override {}
-
-  Woke report = Woke::kTimedOut;
-  int shown_whole = 0;
-};
-
-class PasteBackend : public Backend {
- public:
-  PasteBackend() : rules_(*this, device) {}
-  void Present(Screen& s) override { rules_.Present(s); }
-  std::string PollKey(Screen& s) override { return rules_.PollKey(s); }
-  std::string WaitKey(Screen& s) override { return rules_.WaitKey(s); }
-  bool KeyWaiting() const override { return rules_.KeyWaiting(); }
-
-  PasteDevice device;
-
- private:
-  DeviceConsole rules_;
 };
 
 TEST(Reports, AResizeOrResumeInTheMiddleOfAPasteIsShownBeforeTheNextKey) {
   for (const Woke report : {Woke::kResized, Woke::kResumed}) {
-    PasteBackend backend;
+    PasteConsole paste;
     EXPECT_EQ(WaitKey(), "a");
-    const int before = backend.device.shown_whole;
-    backend.device.report = report;
+    const int before = paste.device.shown_whole;
+    paste.device.report = report;
     EXPECT_EQ(WaitKey(), "b") << "the queued keys go on";
-    EXPECT_EQ(backend.device.shown_whole, before + 1) << "shown whole before the key";
+    EXPECT_EQ(paste.device.shown_whole, before + 1) << "shown whole before the key";
     EXPECT_EQ(PollKey(), "c");
-    EXPECT_EQ(backend.device.shown_whole, before + 1) << "once";
+    EXPECT_EQ(paste.device.shown_whole, before + 1) << "once";
   }
 }
 
 #if GTEST_HAS_DEATH_TEST && !defined(_WIN32)
-// A device that says when it is given back, under a backend that forwards to the rules.
-class GiveBackSays : public Device {
- public:
-  DeviceSize Size() override { return {kScreenRows, kScreenCols}; }
-  void Present(const Screen&, bool, bool) override {}
-  Woke Wait(int) override { return Woke::kTimedOut; }
-  void Read(std::deque<std::string>&) override {}
-  bool Interactive() const override { return false; }
-  void Give() override { std::fputs("device given back\n", stderr); }
-};
-
-class SaysBackend : public Backend {
- public:
-  SaysBackend() : rules_(*this, device_) {}
-  void Present(Screen& s) override { rules_.Present(s); }
-  std::string PollKey(Screen& s) override { return rules_.PollKey(s); }
-  std::string WaitKey(Screen& s) override { return rules_.WaitKey(s); }
-
- private:
-  GiveBackSays device_;
-  DeviceConsole rules_;
+// A console whose device says when it is given back.
+struct SaysConsole : FakeConsole {
+  SaysConsole() {
+    device.on_give = [](GiveBack) { std::fputs("device given back\n", stderr); };
+  }
 };
 
 TEST(TerminateHook, GivesTheDeviceBackThenRunsTheHandlerItFound) {
@@ -189,7 +151,7 @@ TEST(TerminateHook, GivesTheDeviceBackThenRunsTheHandlerItFound) {
           std::fputs("host's handler\n", stderr);
           std::_Exit(3);
         });
-        SaysBackend backend;
+        SaysConsole console;
         std::terminate();
       },
       testing::ExitedWithCode(3), "device given back\nhost's handler");
@@ -202,7 +164,7 @@ TEST(TerminateHook, IsTheHostsAgainOnceTheDeviceIsGivenBack) {
           std::fputs("host's handler\n", stderr);
           std::_Exit(3);
         });
-        { SaysBackend backend; }
+        { SaysConsole console; }
         std::fputs("after\n", stderr);
         std::terminate();
       },
