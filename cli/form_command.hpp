@@ -1,5 +1,5 @@
-// What vellumix-form does with a parsed command line: the form painted and read on the console's
-// backend (the terminal in the program, a VirtualConsole in tests), then the values as the
+// What vellumix-form does with a parsed command line: the form painted and read on the process's
+// console (the terminal in the program, a VirtualConsole in tests), then the values as the
 // command prints them, and its exit status.
 #pragma once
 

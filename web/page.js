@@ -1,6 +1,6 @@
-// The page's side of the browser backend: the device the program's console shows its screen on
-// and takes its keys from (console/src/browser_console.cpp imports it through web/device.js), and
-// the runner that starts the program.
+// The page's side of the browser's device: the device the program's console shows its screen on
+// and takes its keys from (console/src/web/browser_device.cpp imports it through web/device.js),
+// and the runner that starts the program.
 //
 // A page loads this script, then the program's own script (made by Emscripten), and has a canvas
 // with the id "screen":
@@ -61,7 +61,7 @@
   const MOD_ALT = 4;
   const MOD_META = 8;
   const MOD_ALT_GRAPH = 16;
-  // Room for a key event's code and key, as UTF-8 with its NUL (browser_console.cpp's too).
+  // Room for a key event's code and key, as UTF-8 with its NUL (browser_device.cpp's too).
   const NAME_BYTES = 64;
 
   const scriptUrl = document.currentScript ? document.currentScript.src : location.href;

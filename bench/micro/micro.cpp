@@ -185,7 +185,7 @@ void BM_RenderFull(benchmark::State& state) {
 BENCHMARK(BM_RenderFull)->Name("Renderer/full repaint");
 
 // The key decoder, fed `unit` over and over in reads of `read` bytes (the whole unit when 0), as
-// the terminal backend feeds it. Times one unit per iteration; the "per byte" counter is the time
+// the terminal's device feeds it. Times one unit per iteration; the "per byte" counter is the time
 // per byte fed.
 void RunDecoder(benchmark::State& state, const std::string& unit, std::size_t read) {
   KeyDecoder decoder;
@@ -220,7 +220,7 @@ void BM_DecodeProtocolKey(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeProtocolKey)->Name("KeyDecoder/protocol key CSI 121;5u (one read)");
 
-// Text pasted without markers, in the backend's reads of 4 KiB.
+// Text pasted without markers, in the terminal device's reads of 4 KiB.
 void BM_DecodePaste(benchmark::State& state) {
   RunDecoder(state, Cycle("The quick brown fox jumps over the lazy dog 0123456789\r", 4096), 0);
 }

@@ -1,7 +1,7 @@
 // A host program's own check of its form, run headlessly on the virtual console: two fields are
 // declared, keys typed, and the screen, the colours, the cursor and the fetched values compared
-// with what the host expects. Then the terminal backend, which run.sh starts without a terminal,
-// must refuse to start, and the version header must agree with the package's version (given as
+// with what the host expects. Then a Terminal, which run.sh starts without a terminal, must
+// refuse to start, and the version header must agree with the package's version (given as
 // HOST_EXPECTED_VERSION where the way in tells it). Prints what differs and ends with status 1 on
 // any difference.
 #include <cstdio>
@@ -79,7 +79,7 @@ int main() {
   Check(vc.ForeAt(3, 5) == 7 && vc.BackAt(3, 5) == 0, "prompts in the prompt colours");
   Check(vc.CursorRow() == 4, "the cursor ends in the last field");
 
-  // Run without a terminal (no controlling one either): the backend says so and takes nothing
+  // Run without a terminal (no controlling one either): the Terminal says so and takes nothing
   // over.
   bool refused = false;
   try {

@@ -79,8 +79,8 @@ configure_and_run() {
     echo "taking the library in with $mode turned on CMAKE_EXPORT_COMPILE_COMMANDS" >&2
     exit 1
   fi
-  # In a session of its own, without a controlling terminal: the host checks that the terminal
-  # backend refuses to start there.
+  # In a session of its own, without a controlling terminal: the host checks that a Terminal
+  # refuses to start there.
   setsid -w "$work/$mode/host" </dev/null
 }
 

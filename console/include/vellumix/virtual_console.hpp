@@ -9,10 +9,8 @@
 // purpose, catch KeysExhausted, and look at the screen as it stood while the form waited for the
 // next key.
 //
-// The script is a device under the console's rules, as a terminal is: at most one bell is sounded
-// per update, however many were rung (BellsSounded), and a console made smaller than 25 x 80
-// (Resize) shows the size notice in place of the screen (Shown) and discards the keys taken
-// meanwhile.
+// The script is a device under the console's rules, as a terminal is, so that a test sees them:
+// the bells sounded (BellsSounded) and the size notice (Resize, Shown).
 //
 // This is how a host program unit-tests its own forms: no terminal is needed, and everything the
 // user would see (characters, colours, cursor, bells) can be compared.
@@ -76,7 +74,7 @@ class VirtualConsole {
   int CursorRow() const { return screen().CursorRow(); }
   int CursorColumn() const { return screen().CursorColumn(); }
   bool CursorVisible() const { return screen().CursorVisible(); }
-  // Bells rung since the console was attached.
+  // Bells rung since the console was constructed.
   unsigned Bells() const;
   // Bells sounded: at most one per update, however many were rung in it.
   unsigned BellsSounded() const;

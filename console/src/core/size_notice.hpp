@@ -1,4 +1,4 @@
-// The notice a backend shows instead of the screen while its terminal (or console window) is
+// The notice the console shows instead of the screen while its terminal (or console window) is
 // smaller than the 25 x 80 screen, so that nobody types into fields they cannot see. Keys typed
 // while it shows are discarded; the screen comes back, whole, as soon as the terminal is large
 // enough. Pure.
@@ -21,7 +21,7 @@ constexpr bool TooSmallForScreen(int rows, int cols) {
 std::vector<std::string> SizeNotice(int rows, int cols);
 
 // A screen holding the notice from its top-left corner, in the default colours, with the cursor
-// hidden: what a backend shows in place of the console's screen.
+// hidden: what the console shows in place of its screen.
 Screen SizeNoticeScreen(int rows, int cols);
 
 }  // namespace vellumix

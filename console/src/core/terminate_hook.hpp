@@ -6,7 +6,7 @@
 namespace vellumix {
 
 // Installs `give_back` as what std::terminate calls first. False, with nothing changed, when a
-// device is hooked already (the virtual console, attached while another one is).
+// device is hooked already (a virtual console, constructed while another console lives).
 bool HookTerminate(void (*give_back)());
 // Puts the handler found by HookTerminate back.
 void UnhookTerminate();

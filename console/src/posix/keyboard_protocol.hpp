@@ -1,5 +1,5 @@
-// The terminal's side of the keyboard protocol and of bracketed paste (POSIX): what the terminal
-// backend sends to find out whether the terminal speaks the protocol, to turn it and bracketed
+// The terminal's side of the keyboard protocol and of bracketed paste (POSIX): what the terminal's
+// device sends to find out whether the terminal speaks the protocol, to turn it and bracketed
 // paste on and off, and what it does with the key decoder's reports. Part of the terminal's device
 // (terminal_device.cpp), which makes the calls; the tty layer (tty.hpp) keeps the bytes its
 // handlers send.

@@ -1,4 +1,4 @@
-// A terminfo entry as the terminal backend uses it.
+// A terminfo entry as the terminal's device uses it.
 #include "terminfo/terminal_profile.hpp"
 
 #include <algorithm>

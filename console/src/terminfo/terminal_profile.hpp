@@ -1,4 +1,4 @@
-// What the terminal backend takes from a terminal's terminfo entry: the keypad's modes, the PC
+// What the terminal's device takes from a terminal's terminfo entry: the keypad's modes, the PC
 // keys the entry names, whether it can place the cursor, and what it says of colours. Pure.
 #pragma once
 
@@ -11,7 +11,7 @@
 
 namespace vellumix {
 
-// What the backend takes from one terminal's entry.
+// What the terminal's device takes from one terminal's entry.
 struct TerminalProfile {
   // smkx and rmkx: switch the keypad to transmit mode, where the entry's keys are what the
   // terminal sends, and back to its local mode. Empty when the entry has none. As they are to be

@@ -8,8 +8,9 @@
 namespace vellumix::wincon {
 namespace {
 
-// The input mode while the backend runs: no line editing and no echo; Ctrl-C and Ctrl-Break
-// reach the control handler rather than arriving as keys; resizes arrive as input records.
+// The input mode while the console has the console window: no line editing and no echo; Ctrl-C and
+// Ctrl-Break reach the control handler rather than arriving as keys; resizes arrive as input
+// records.
 constexpr DWORD kInputMode = ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT;
 // Added to the output mode: "\r\n", written once on the way out, moves the cursor down.
 constexpr DWORD kOutputModeBits = ENABLE_PROCESSED_OUTPUT;
@@ -24,7 +25,7 @@ constexpr wchar_t kConsoleOutput[] = L"CONOUT$";
 ConsoleState g_console;
 SRWLOCK g_lock = SRWLOCK_INIT;
 
-// One end of the console, as the backend holds it while it takes the console: the standard
+// One end of the console, as the device holds it while it takes the console: the standard
 // handle, or the console's own name opened here, which it closes unless kept.
 class ConsoleHandle {
  public:
@@ -44,7 +45,7 @@ class ConsoleHandle {
       return true;
     }
     // Not inherited, so that the host's own children get their standard handles as the host
-    // set them, and nothing of the backend's. Read and write on both: the modes need reading,
+    // set them, and nothing of the device's. Read and write on both: the modes need reading,
     // the drawing and the mode changes writing.
     const HANDLE opened =
         CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -170,7 +171,7 @@ void Take() {
 
   Lock lock;
   ConsoleState& c = State();
-  if (c.active) throw std::logic_error("a console backend is already running");
+  if (c.active) throw std::logic_error("the console is taken already");
   if (!SetConsoleMode(in, kInputMode))
     throw TerminalUnavailable("cannot set the console's input mode");
   if (!SetConsoleMode(out, out_mode | kOutputModeBits)) {

@@ -1,5 +1,5 @@
 // The Windows console's modes: taking the console over and giving it back as it was found. What
-// the backend changes is kept in one process-wide record under one lock, because the control
+// the device changes is kept in one process-wide record under one lock, because the control
 // handler (windows_control.cpp) runs on a thread of its own and gives the console back from
 // there. (Windows has no signal handlers, so no write here needs to be async-signal-safe: the
 // handler takes the lock instead, so that it never gives the console back in the middle of an

@@ -1,5 +1,5 @@
-// The console's operations over the process-wide console, seen through the virtual backend:
-// a fresh console per backend, glyph writes, cell read-back, keys, the bell, and the error report.
+// The console's operations over the process-wide console, seen through the virtual console:
+// a fresh console each time, glyph writes, cell read-back, keys, the bell, and the error report.
 #include "vellumix/console.hpp"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@ namespace {
 
 const std::string kBlankRow(kScreenCols, ' ');
 
-TEST(Console, EachBackendStartsWithAFreshConsole) {
+TEST(Console, EachConsoleStartsAfresh) {
   {
     VirtualConsole first;
     OpenScreenChannel();
@@ -117,7 +117,7 @@ TEST(Console, WaitKeyPassesOverPausesAndThrowsWhenTheScriptRunsOut) {
   EXPECT_THROW(WaitKey(), KeysExhausted);  // a pause alone is no key
 }
 
-TEST(Console, WithoutABackendNoKeyArrives) {
+TEST(Console, WithoutAConsoleNoKeyArrives) {
   { VirtualConsole gone; }
   EXPECT_EQ(PollKey(), "");
   EXPECT_THROW(WaitKey(), NoKeyboard);

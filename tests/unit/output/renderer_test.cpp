@@ -422,7 +422,7 @@ TEST(Renderer, SendsOnlyWhatChanged) {
 }
 
 TEST(Renderer, LeavesNoPendingWrapAfterTheBottomRightCell) {
-  // The model's cursor sits in the bottom-right cell, just written. Whatever the backend writes
+  // The model's cursor sits in the bottom-right cell, just written. Whatever the device writes
   // next must land there, not wrap onto a new line and scroll the terminal.
   Rig rig(Options(true, true));
   Screen screen = OpenScreen();

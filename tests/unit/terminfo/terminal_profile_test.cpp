@@ -1,6 +1,6 @@
-// What the backend takes from a terminfo entry, and the key decoder built from it: for the real
-// entries of the system's database, every PC key an entry lists decodes to its key string, with
-// the keypad in transmit mode (the entry's bytes) and out of it.
+// What the terminal's device takes from a terminfo entry, and the key decoder built from it: for
+// the real entries of the system's database, every PC key an entry lists decodes to its key string,
+// with the keypad in transmit mode (the entry's bytes) and out of it.
 #include "terminfo/terminal_profile.hpp"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Parameterized terminfo strings, expanded: the capabilities of real entries with the numbers
-// the backend would give them, each operator family, and malformed strings.
+// the terminal's device would give them, each operator family, and malformed strings.
 #include "terminfo/terminfo_params.hpp"
 
 #include <gtest/gtest.h>

@@ -198,7 +198,7 @@ TEST(Parse, NumbersPastSixteenBitsOnlyInTheWideFormat) {
   EXPECT_EQ(r.entry->Number(2), 256);
 }
 
-// The system's own entry, for what the backend relies on.
+// The system's own entry, for what the terminal's device relies on.
 TEST(Parse, RealXterm256ColorEntry) {
   const LoadResult r = Load("xterm-256color", Environment{});
   if (r.status == LoadResult::Status::kNotFound) GTEST_SKIP() << "no xterm-256color entry here";
