@@ -481,7 +481,9 @@
   const written = new Map();
 
   function isEcho(r, c) {
-    if (editing) return r === editing.row - 1 && c >= editing.col - 1 && c < editing.col - 1 + editing.width;
+    if (editing) {
+      return r === editing.row - 1 && c >= editing.col - 1 && c < editing.col - 1 + editing.width;
+    }
     return echoRows.has(r);
   }
 

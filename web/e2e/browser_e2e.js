@@ -9,7 +9,7 @@
 // site served compressed by a plain static server, with nothing fetched from any other origin. It
 // takes the README's pictures of the demo, at a desktop's size and a phone's.
 //
-//   node web/e2e/browser_e2e.js ENGINE SITE_DIR TEST_PAGES_DIR OUT_DIR     (ENGINE chromium|firefox)
+//   node web/e2e/browser_e2e.js ENGINE SITE_DIR TEST_PAGES_DIR OUT_DIR   (chromium or firefox)
 //
 // Every case runs in both engines but where it says it needs Chromium's DevTools protocol (the
 // accessibility tree, a key of another keyboard layout). Waits are on window.vellumix.waiting()
@@ -374,7 +374,8 @@ test('keys: Tab and Shift-Tab leave the screen, and keys on a control are that c
   await keys(page, 'Home', '=c');
   await press(page, 'Shift+Tab');
   assert.notEqual(await activeId(page), 'keyboard');
-  assert.equal((await screen(page))[9], '           Accepts Unedited Input  --> :cb' + ' '.repeat(23) + ':');
+  assert.equal((await screen(page))[9],
+               '           Accepts Unedited Input  --> :cb' + ' '.repeat(23) + ':');
   // None of the Tabs was taken from the browser.
   assert.deepEqual(await page.evaluate(() => window.tabs), [false, false, false]);
   await close(page);
@@ -444,10 +445,11 @@ test('run again: a fresh program, without reloading the page', async () => {
   assert.equal(await activeId(page), 'keyboard');
   // A fresh form: the first field empty again, the cursor in it, the keys the program's.
   assert.deepEqual(await cursorOf(page), FIRST_FIELD);
-  assert.equal((await screen(page))[9], '           Accepts Unedited Input  --> :' + ' '.repeat(25) + ':');
+  const field = (prompt, value) => '           ' + prompt + ' --> :' + value.padEnd(25) + ':';
+  assert.equal((await screen(page))[9], field('Accepts Unedited Input ', ''));
   await keys(page, 'ArrowDown', '=again', 'Escape');
   assert.equal(await finish(page), 0);
-  assert.equal((await screen(page))[10], '           Accepts Alpha Only      --> :again' + ' '.repeat(20) + ':');
+  assert.equal((await screen(page))[10], field('Accepts Alpha Only     ', 'again'));
   assert.equal((await screen(page))[19], '           (Readkey was 268)');
   // Each run said its opening, and its result.
   const said = await page.evaluate(() => window.vellumix.announced());
@@ -482,14 +484,16 @@ test('phone: the screen spans the width, a tap gives it the focus, the row of ke
   for (const label of ['End', '←', 'Home', 'Ins', 'Del']) await tap(label);
   assert.deepEqual(await cursorOf(page), {row: 11, col: 41, visible: true});
   assert.equal(await activeId(page), 'keyboard');
-  await tap('Esc');
-  assert.equal(await finish(page), 0);
-  assert.equal((await screen(page))[19], '           (Readkey was 268)');
   if (chromium) {
+    // The README's picture: the page from its heading to the end of its paragraph.
     const bottom = await page.$eval('#intro', (e) => e.getBoundingClientRect().bottom);
+    fs.mkdirSync(outDir, {recursive: true});
     await page.screenshot({path: path.join(outDir, 'browser-phone.png'),
                            clip: {x: 0, y: 0, width: 390, height: Math.ceil(bottom) + 8}});
   }
+  await tap('Esc');
+  assert.equal(await finish(page), 0);
+  assert.equal((await screen(page))[19], '           (Readkey was 268)');
   await close(page);
 });
 
