@@ -17,9 +17,9 @@
 // Drawing. The device draws the 25 x 80 cells itself, as the PC's display adapter did: a cell is
 // 9 x 16 pixels of its glyph (from glyphs.bin, next to this script; made by web/make_glyphs.cpp)
 // in the attribute's foreground on its background, the blink bit blinking the foreground. The
-// screen fills the room the window gives it (its width, and its height less the row of keys), up
-// to twice its own size in CSS pixels, so that it grows with the window and with the browser's
-// zoom. The canvas holds as many pixels as it is shown on: a cell is a whole number of device
+// screen fills the room the window gives it (its width, and its height less the heading above it
+// and the row of keys under it), up to twice its own size in CSS pixels, so that it grows with
+// the window and with the browser's zoom. The canvas holds as many pixels as it is shown on: a cell is a whole number of device
 // pixels each way, the same in every cell, and each pixel of a glyph a block of whole device
 // pixels, so that the screen is crisp at every device pixel ratio. The cursor is the PC's: two
 // scan lines near the bottom of its cell, in the cell's foreground, blinking. It is an element
