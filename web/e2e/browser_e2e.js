@@ -170,14 +170,6 @@ function sleep(ms) {
   return new Promise((resolve) => setTimeout(resolve, ms));
 }
 
-// Until `condition` (run in the page) holds, polled; false when it never did.
-async function eventually(page, condition, arg) {
-  for (const until = Date.now() + WAIT_MS; Date.now() < until; await sleep(50)) {
-    if (await page.evaluate(condition, arg)) return true;
-  }
-  return false;
-}
-
 // The colours of one cell's 9 x 16 pixels on the canvas, as hex strings, row by row (the canvas
 // at the screen's own size).
 function cellPixels(page, row, col) {
