@@ -16,13 +16,14 @@
 #   ./dev.sh fuzz [S] install clang too, build the fuzz targets and run each for S seconds (30)
 #   ./dev.sh windows  install MinGW-w64 and Wine, cross-build for Windows into build-windows/ and
 #                     run the tests under Wine
-#   ./dev.sh web      install Emscripten, Chromium, Node.js and the npm packages of
+#   ./dev.sh web      install Emscripten, Chromium, Firefox, Node.js and the npm packages of
 #                     web/package-lock.json, build for WebAssembly into build-web/ (the site is
 #                     build-web/site/) and run the tests: the unit tests under node, the pages in
-#                     headless Chromium
-#   ./dev.sh web serve [PORT]    build the site if need be and serve it on 127.0.0.1:PORT (8000)
-#   ./dev.sh web measure         build, then measure the pages in headless Chromium
-#                                (web/measure.js)
+#                     headless Chromium and Firefox, the demo's budgets
+#   ./dev.sh web serve [PORT]    build the site if need be and serve it, compressed, on
+#                                127.0.0.1:PORT (8000)
+#   ./dev.sh web measure         build, then measure the demo's page in headless Chromium and
+#                                Firefox (web/measure.js)
 #
 # Each build is one of the configure presets of CMakePresets.json (default, sanitizer, fuzz, bench,
 # windows, web) in its own folder. VELLUMIX_WERROR=ON makes warnings errors in every build,
@@ -57,9 +58,10 @@ STYLE_PACKAGES=(clang-format shellcheck git)
 # it makes, and tmux for the end-to-end test.
 WINDOWS_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest wine wine64 tmux)
 # The WebAssembly build: Emscripten, GoogleTest's sources to build for it, the font the page's
-# glyphs are made from, Node.js to run the tests and Chromium for the pages. npm is checked apart:
-# some Node.js packages bring it along, Debian's is a package of its own.
-WEB_PACKAGES=(cmake ninja-build emscripten googletest unifont nodejs chromium)
+# glyphs are made from, Node.js to run the tests and compress the site, and the two browser
+# engines the pages are tested in, Chromium and Firefox. npm is checked apart: some Node.js
+# packages bring it along, Debian's is a package of its own.
+WEB_PACKAGES=(cmake ninja-build emscripten googletest unifont nodejs chromium firefox-esr)
 
 install_missing() {
   local missing=()
@@ -240,7 +242,7 @@ web_setup() {
   export NODE_PATH=/usr/share/nodejs
   local npm_dir="$WEB_BUILD_DIR/npm"
   if ! cmp -s web/package-lock.json "$npm_dir/package-lock.json" ||
-    [ ! -d "$npm_dir/node_modules/playwright-core" ]; then
+    [ ! -d "$npm_dir/node_modules/puppeteer-core" ]; then
     mkdir -p "$npm_dir"
     cp web/package.json web/package-lock.json "$npm_dir/"
     (cd "$npm_dir" && npm ci --no-audit --no-fund --loglevel=error)
