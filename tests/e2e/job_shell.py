@@ -49,7 +49,13 @@ def start(argv, background, job_ignores):
         if job_ignores:
             signal.signal(job_ignores, signal.SIG_IGN)
         os.execv(argv[0], argv)
-    os.setpgid(pid, pid)
+    try:
+        os.setpgid(pid, pid)
+    except PermissionError:
+        # EACCES: the child has already run its exec, and so its own setpgid before it; a shell
+        # ignores this error for the same reason. On a busy machine the child often gets there
+        # first.
+        pass
     if not background:
         os.tcsetpgrp(TTY, pid)
     return pid

@@ -645,8 +645,16 @@ class Job:
         theirs.close()
         self.control.settimeout(RESULT_TIMEOUT_S)
         self.replies = self.control.makefile("rb")
-        line = self.replies.readline().split()
-        self.pid = int(line[1])
+        words = self.replies.readline().split()
+        if len(words) != 2 or words[0] != b"pid":
+            # The shell ended before it started the job: what it said went to the terminal.
+            self.session.wait_exit(RESULT_TIMEOUT_S)
+            said = bytes(self.session.output)[-600:]
+            self.replies.close()
+            self.control.close()
+            self.session.close()
+            raise RuntimeError("the job shell did not start the job: %r" % said)
+        self.pid = int(words[1])
 
     def shell(self, command):
         """Has the shell do `command` and waits until it has."""
