@@ -16,7 +16,8 @@
 # its flags, its answer, the disambiguate flag pushed, and popped on the way out); and a second
 # run, where Esc alone ends the read, sees kitty send Esc as CSI 27 u and the program give the
 # terminal back at once, without the 25 ms wait for a lone Esc; in a third, Ctrl-C (CSI 99;5u
-# there) ends the program by SIGINT. kitty draws with OpenGL: on the
+# there) ends the program by SIGINT. Each kitty run presses its keys only once kitty is seen to
+# send them in the protocol's forms (protocol_in_force). kitty draws with OpenGL: on the
 # virtual display that is Mesa's software renderer. Where kitty is not installed, or cannot open a
 # window here, its runs are skipped and the script says so.
 #
@@ -90,6 +91,11 @@ mv "$2/status.tmp" "$2/status"
 EOF
 chmod +x "$WORK/wrap.sh"
 
+# The program's push of the keyboard protocol's disambiguate flag, and the keypad's Home as kitty
+# sends it once the flag is in force.
+KITTY_PUSH=$'\e[>1u'
+KITTY_KEYPAD_HOME=$'\e[57423u'
+
 # True once the terminal at DIR/tty is out of canonical mode: the program has taken it.
 # shellcheck disable=SC2317  # called through until_ok
 taken() { stty -F "$(cat "$1/tty")" -a | grep -qw -- -icanon; }
@@ -118,6 +124,26 @@ start_in() {
   # No window manager: the focus goes where it is put, and the pointer stays on the window.
   xdotool windowfocus --sync "$window"
   xdotool mousemove --sync --window "$window" 20 20
+  if [ "$1" = kitty_cmd ] && ! protocol_in_force "$dir"; then
+    fail "$name: kitty never sent its keys in the keyboard protocol's forms"
+    return 1
+  fi
+}
+
+# protocol_in_force DIR: true once kitty sends its keys in the keyboard protocol's forms to the
+# program logged in DIR, so that the keys a run presses next are what it means to test. The
+# program's push of the flag in its output (script's log) is not enough: kitty may not have read
+# it yet when the next key is pressed. So the keypad's Home (a move to the field's start, which
+# no run's result depends on) is pressed until it arrives as the protocol's CSI 57423 u; pressed
+# before kitty took the flag, it comes as the legacy Home, and is pressed again.
+protocol_in_force() {
+  local dir=$1 try
+  until_ok 60 grep -qF "$KITTY_PUSH" "$dir/out.log" || return 1
+  for try in $(seq 30); do
+    xdotool key KP_Home
+    until_ok 2 grep -qF "$KITTY_KEYPAD_HOME" "$dir/in.log" && return 0
+  done
+  return 1
 }
 
 # ended NAME: waits for the program's end in the emulator's run NAME, and for the emulator's.
@@ -135,12 +161,6 @@ ended() {
 run_in() {
   local name=$1 dir="$WORK/$1"
   start_in "$@" || return
-  # Under kitty the keys go once the program has pushed the keyboard protocol's flag, so that the
-  # edit is made of the protocol's forms, which are what this run tests.
-  if [ "$2" = kitty_cmd ] && ! until_ok 60 grep -qF $'\e[>1u' "$dir/out.log"; then
-    fail "$name: the keyboard protocol was never turned on"
-    return
-  fi
   # Key events through the X server (XTEST), as a keyboard makes them: the emulators ignore
   # events sent to a window directly.
   xdotool key --delay 80 Down Home Delete Insert
