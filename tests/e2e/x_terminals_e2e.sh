@@ -70,8 +70,10 @@ until_ok() {
   done
 }
 
-# A display of its own: Xvfb picks a free number and writes it to the descriptor given.
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$WORK/display" 2>"$WORK/xvfb.log" &
+# A display of its own: Xvfb picks a free number and writes it to the descriptor given. No
+# autorepeat (-r): on a busy machine the key presser may be held up between a press and its
+# release for longer than the repeat delay, and the key would then come two or more times.
+Xvfb -displayfd 3 -nolisten tcp -r -screen 0 1024x768x24 3>"$WORK/display" 2>"$WORK/xvfb.log" &
 XVFB_PID=$!
 if ! until_ok 60 test -s "$WORK/display"; then
   echo "FAIL: Xvfb did not start: $(cat "$WORK/xvfb.log")" >&2
@@ -162,12 +164,10 @@ run_in() {
   local name=$1 dir="$WORK/$1"
   start_in "$@" || return
   # Key events through the X server (XTEST), as a keyboard makes them: the emulators ignore
-  # events sent to a window directly.
-  xdotool key --delay 80 Down Home Delete Insert
-  xdotool type --delay 80 M
-  xdotool key --delay 80 End
-  xdotool type --delay 80 Z
-  xdotool key --delay 80 ctrl+End
+  # events sent to a window directly. All of them from one connection: the X server keeps the
+  # order of one client's events, not that of events from clients one after another, which a
+  # busy server may take in a different order.
+  xdotool key --delay 80 Down Home Delete Insert shift+m End shift+z ctrl+End
   ended "$name" || return
   [ "$(cat "$dir/status")" = 0 ] ||
     fail "$name: exit status $(cat "$dir/status"), want 0: $(cat "$dir/err.txt")"
