@@ -5,7 +5,7 @@
 #   tmux_work NAME    WORK: a scratch folder; SOCKET: a tmux socket of its own named after NAME
 #                     and this process; both removed, and the server killed, on the way out.
 #   until_ok SECONDS COMMAND...
-#   tm, screen_of, shows, write_wrapper, fail: see below
+#   tm, screen_of, shows, write_wrapper, bytes_read, has_read, input_read, fail: see below
 #
 # Exits with 77 (ctest: skipped) when tmux is not installed.
 
@@ -48,19 +48,40 @@ screen_of() { tm capture-pane -p -t "$1" | sed 's/ *$//'; }
 shows() { screen_of "$1" | grep -qF -- "$2"; }
 
 # write_wrapper: writes $WORK/wrap.sh. `wrap.sh PROGRAM DIR` runs PROGRAM between two records of
-# the terminal's modes (DIR/before and DIR/after, from stty -a), keeps its exit status in
-# DIR/status, then prints the prompt 'PROMPT$ ' and waits, so that the pane stays to be read.
+# the terminal's modes (DIR/before and DIR/after, from stty -a), keeps its process id in DIR/pid
+# (whole once the file is there) and its exit status in DIR/status, then prints the prompt
+# 'PROMPT$ ' and waits, so that the pane stays to be read.
 write_wrapper() {
   cat >"$WORK/wrap.sh" <<'WRAP'
 #!/bin/sh
 stty -a >"$2/before"
-"$1"
+# The process that writes the pid becomes the program.
+sh -c 'echo $$ >"$1/pid.tmp" && mv "$1/pid.tmp" "$1/pid" && exec "$2"' sh "$2" "$1"
 echo $? >"$2/status"
 stty -a >"$2/after"
 printf 'PROMPT$ '
 exec sleep 60
 WRAP
   chmod +x "$WORK/wrap.sh"
+}
+
+# bytes_read PID: how many bytes the process has read so far, from every file (rchar of
+# /proc/PID/io); nothing once it has gone.
+bytes_read() { sed -n 's/^rchar: //p' "/proc/$1/io" 2>/dev/null; }
+# has_read PID COUNT: true once the process has read COUNT bytes or more in all (bytes_read) and
+# is asleep (state S), done with what it read: how a test knows that keys it typed were taken.
+has_read() {
+  local n
+  n=$(bytes_read "$1")
+  [ -n "$n" ] && [ "$n" -ge "$2" ] &&
+    [ "$(sed -n 's/^State:[[:space:]]*\([A-Z]\).*/\1/p' "/proc/$1/status" 2>/dev/null)" = S ]
+}
+# True when no byte typed at the terminal TTY is left for the program to read.
+input_read() {
+  python3 -c 'import fcntl, os, struct, sys, termios
+fd = os.open(sys.argv[1], os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+n = struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0" * 4))[0]
+sys.exit(0 if n == 0 else 1)' "$1"
 }
 
 # fail MESSAGE: reports a failed check; the test ends with "exit $failed".

@@ -139,11 +139,12 @@ start_in() {
 # no run's result depends on) is pressed until it arrives as the protocol's CSI 57423 u; pressed
 # before kitty took the flag, it comes as the legacy Home, and is pressed again.
 protocol_in_force() {
-  local dir=$1 try
+  local dir=$1 presses=30
   until_ok 60 grep -qF "$KITTY_PUSH" "$dir/out.log" || return 1
-  for try in $(seq 30); do
+  while [ "$presses" -gt 0 ]; do
     xdotool key KP_Home
     until_ok 2 grep -qF "$KITTY_KEYPAD_HOME" "$dir/in.log" && return 0
+    presses=$((presses - 1))
   done
   return 1
 }
