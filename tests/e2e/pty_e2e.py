@@ -201,7 +201,14 @@ class Session:
         os.write(self.slave, DRAIN_MARK)
         if not self.wait_for(DRAIN_MARK, RESULT_TIMEOUT_S):
             fail("the program's output never drained")
-        self.output = self.output.replace(DRAIN_MARK, b"")
+            return
+        at = self.output.find(DRAIN_MARK)
+        del self.output[at:at + len(DRAIN_MARK)]
+        self.taken_out(at, len(DRAIN_MARK))
+
+    def taken_out(self, at, size):
+        """Told that `size` bytes at offset `at` of the output, the drain's mark, were taken out
+        (what came after them may have been read already)."""
 
     def typed(self, text):
         """Types `text` and waits until its last character shows: the program has taken it."""
@@ -237,7 +244,8 @@ def cut_sequence():
     # Each case sends its pieces GAP_S apart. If the program then ends by itself, its result must
     # be one of `ends` (None: it must not end). If it still runs 2 s later (a decoder may drop a
     # sequence whose rest came too late), Enter must end it with `after_enter`: nothing of the
-    # sequence typed.
+    # sequence typed; or, on a machine so busy that the program ended by itself only after those
+    # 2 s, before it read the Enter, with one of `ends` all the same.
     up = {(UP, BLANK)}
     cases = [
         # what                           pieces                           ends  after_enter
@@ -259,7 +267,8 @@ def cut_sequence():
                 s.write(piece)
             if s.wait_exit(2.0) is None:
                 s.write(CR)
-                expect_result(s, after_enter, what + ", then Enter")
+                if s.result() not in (ends or ()):
+                    expect_result(s, after_enter, what + ", then Enter")
             elif s.result() not in (ends or ()):
                 fail("%s: the program ended by itself with %s" % (what, show(s.result())))
         finally:
@@ -395,11 +404,11 @@ def fatal_signals():
                 return
             if not s.wait_until(lambda out: last_mode(out, rb"7") == "l" and
                                 last_mode(out, rb"25") == "l" and last_sgr(out) not in (None, b""),
-                                5.0):
+                                RESULT_TIMEOUT_S):
                 fail("%s: the program never reached the state this test needs" % name)
                 return
             os.kill(s.proc.pid, sig)
-            status = s.wait_exit(5.0)
+            status = s.wait_exit(RESULT_TIMEOUT_S)
             if status is None:
                 fail("%s: the program did not end" % name)
                 continue
@@ -743,7 +752,7 @@ def job_control():
                     break
             if not ok:
                 continue
-            s.pump(0)
+            s.drain()  # all the program wrote before fg
             mark = len(s.output)
             job.shell("fg")
             if not s.wait_until(lambda out: TITLE in out[out.find(ERASE, mark):] and
