@@ -805,6 +805,43 @@ def stop_while_leaving():
             s.close()
 
 
+# --- The console error's prompt ---
+
+ERROR_PROMPT = b"Hit any key"
+
+
+def error_prompt():
+    """The prompt of a console error's report takes the first key pressed once it shows, however
+    soon: keys typed ahead are thrown away before the prompt is written, never after it. The
+    interposer (pause_after_write.cpp) holds the program right after it has written the prompt, as
+    a busy machine may, so that the key typed the moment the prompt shows is there before the
+    program goes on."""
+    if not EXTRA:
+        fail("error_prompt needs the interposer library as its third argument")
+        return
+    asan = os.environ.get("ASAN_OPTIONS", "")
+    env = {"LD_PRELOAD": EXTRA[0], "VELLUMIX_PAUSE_AFTER": ERROR_PROMPT.decode(),
+           "VELLUMIX_PAUSE_MS": "300",
+           "ASAN_OPTIONS": (asan + ":" if asan else "") + "verify_asan_link_order=0"}
+    s = form("--fault", extra_env=env)
+    try:
+        if not s.started():
+            return
+        s.write(CR)  # the read ends; the fault comes next
+        if not s.wait_for(ERROR_PROMPT, RESULT_TIMEOUT_S):
+            fail("no prompt after the console error")
+            return
+        s.write(b"q")
+        status = s.wait_exit(RESULT_TIMEOUT_S)
+        if status != 1:
+            fail("a key pressed as the prompt showed: want exit status 1, got %s (the key thrown "
+                 "away as typed ahead, the program waiting still)" % status)
+        if s.modes() != s.modes_before:
+            fail("the terminal's modes were not restored")
+    finally:
+        s.close()
+
+
 # --- A terminal that is not the program's controlling terminal ---
 
 def not_controlling():
@@ -913,8 +950,8 @@ def forked_child():
 
 CASES = {f.__name__: f for f in (cut_sequence, frozen_terminal, fatal_signals, ignored_signals,
                                   host_handlers, bell_storm, job_control, stop_while_leaving,
-                                  not_controlling, forked_child, eight_bit_controls, padding,
-                                  sco_function_keys)}
+                                  not_controlling, forked_child, error_prompt,
+                                  eight_bit_controls, padding, sco_function_keys)}
 
 if __name__ == "__main__":
     if len(sys.argv) < 3 or sys.argv[1] not in CASES:

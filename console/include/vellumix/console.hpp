@@ -84,7 +84,7 @@ void Beep();
 void Flush();
 
 // Writes the report of a console error on the screen and, when a person is at the terminal,
-// "Hit any key to return to system", discards keys already typed and waits for one key.
+// discards keys already typed, writes "Hit any key to return to system" and waits for one key.
 // Returns the exit status for the program: 1.
 int ReportError(const ConsoleError& error);
 
