@@ -3,7 +3,8 @@
 #
 #   source tests/e2e/tmux_lib.sh
 #   tmux_work NAME    WORK: a scratch folder; SOCKET: a tmux socket of its own named after NAME
-#                     and this process; both removed, and the server killed, on the way out.
+#                     and the folder, which no other run has; both removed, and the server killed,
+#                     on the way out.
 #   until_ok SECONDS COMMAND...
 #   tm, screen_of, shows, write_wrapper, bytes_read, has_read, input_read, fail: see below
 #
@@ -20,7 +21,9 @@ unset TMUX
 
 tmux_work() {
   WORK=$(mktemp -d)
-  SOCKET="vellumix-$1-$$"
+  # Named after the folder, not the process id alone: a run killed before its trap could leave
+  # its server behind, and a later run given the same id would find that server.
+  SOCKET="vellumix-$1-${WORK##*/}"
   trap 'tmux -L "$SOCKET" kill-server 2>/dev/null; rm -rf "$WORK"' EXIT
 }
 
