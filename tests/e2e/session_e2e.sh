@@ -64,7 +64,6 @@ program_pid() {
   shell_pid=$(tm display -p -t "$1" '#{pane_pid}')
   tr -d ' \n' <"/proc/$shell_pid/task/$shell_pid/children"
 }
-state_of() { sed -n 's/^State:[[:space:]]*\([A-Z]\).*/\1/p' "/proc/$1/status" 2>/dev/null; }
 # True when the process has ended (gone, or a zombie not yet reaped).
 # shellcheck disable=SC2317  # called through until_ok
 ended() { [ ! -e "/proc/$1" ] || [ "$(state_of "$1")" = Z ]; }

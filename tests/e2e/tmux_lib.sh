@@ -6,7 +6,8 @@
 #                     and the folder, which no other run has; both removed, and the server killed,
 #                     on the way out.
 #   until_ok SECONDS COMMAND...
-#   tm, screen_of, shows, write_wrapper, bytes_read, has_read, input_read, fail: see below
+#   tm, screen_of, shows, write_wrapper, state_of, bytes_read, has_read, input_read, fail: see
+#   below
 #
 # Exits with 77 (ctest: skipped) when tmux is not installed.
 
@@ -68,6 +69,9 @@ WRAP
   chmod +x "$WORK/wrap.sh"
 }
 
+# state_of PID: the state letter of the process (S sleeping, T stopped, Z ended), or nothing once
+# it has gone.
+state_of() { sed -n 's/^State:[[:space:]]*\([A-Z]\).*/\1/p' "/proc/$1/status" 2>/dev/null; }
 # bytes_read PID: how many bytes the process has read so far, from every file (rchar of
 # /proc/PID/io); nothing once it has gone.
 bytes_read() { sed -n 's/^rchar: //p' "/proc/$1/io" 2>/dev/null; }
@@ -76,8 +80,7 @@ bytes_read() { sed -n 's/^rchar: //p' "/proc/$1/io" 2>/dev/null; }
 has_read() {
   local n
   n=$(bytes_read "$1")
-  [ -n "$n" ] && [ "$n" -ge "$2" ] &&
-    [ "$(sed -n 's/^State:[[:space:]]*\([A-Z]\).*/\1/p' "/proc/$1/status" 2>/dev/null)" = S ]
+  [ -n "$n" ] && [ "$n" -ge "$2" ] && [ "$(state_of "$1")" = S ]
 }
 # True when no byte typed at the terminal TTY is left for the program to read.
 input_read() {
