@@ -225,19 +225,22 @@ if kitty_can_run; then
   run_in kitty kitty_cmd
   seen=$(python3 "$(dirname "$0")/protocol_log.py" "$WORK/kitty") || fail "kitty: $seen"
   # Esc alone ends the read, the record unchanged, with no wait: the bound is well under the
-  # 25 ms a lone Esc waits, with room for a busy machine.
-  if start_in kitty-esc kitty_cmd; then
+  # 25 ms a lone Esc waits, with room for a busy machine; a run that misses only the bound is
+  # measured again, up to three runs in all, which a program that waits out those 25 ms never
+  # meets.
+  for try in 1 2 3; do
+    start_in "kitty-esc-$try" kitty_cmd || break
     xdotool key Escape
-    if ended kitty-esc; then
-      grep -qxF "Read ended by Esc, unchanged (Readkey 12)" "$WORK/kitty-esc/out.txt" ||
-        fail "kitty, Esc: how the read ended: $(grep '^Read' "$WORK/kitty-esc/out.txt")"
-      if seen=$(python3 "$(dirname "$0")/protocol_log.py" "$WORK/kitty-esc" 15); then
-        echo "kitty, Esc: $seen"
-      else
-        fail "kitty, Esc: $seen"
-      fi
-    fi
-  fi
+    ended "kitty-esc-$try" || break
+    grep -qxF "Read ended by Esc, unchanged (Readkey 12)" "$WORK/kitty-esc-$try/out.txt" ||
+      fail "kitty, Esc: how the read ended: $(grep '^Read' "$WORK/kitty-esc-$try/out.txt")"
+    seen=$(python3 "$(dirname "$0")/protocol_log.py" "$WORK/kitty-esc-$try" 15)
+    case $? in
+      0) echo "kitty, Esc: $seen"; break ;;
+      2) [ "$try" -lt 3 ] || fail "kitty, Esc, three runs: $seen" ;;
+      *) fail "kitty, Esc: $seen"; break ;;
+    esac
+  done
   # Ctrl-C, which kitty sends as CSI 99;5u under the flag: the program's process group ends by
   # SIGINT as the tty's Ctrl-C ends it (the wrapper with it, so it writes no status: script(1)
   # logs the command's 130), with the flag popped.
