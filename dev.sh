@@ -234,18 +234,19 @@ verb_windows() {
 }
 
 # Builds the API reference into build-docs/html/ (DOCS_DIR) from the headers exactly as an install
-# puts them: the two libraries are built in BUILD_DIR and installed into build-docs/stage/, and
-# Doxygen reads that staged include folder, through the filter that turns the headers' comments
-# into its documentation (docs/api/). A warning (an undocumented function or type, a comment it
-# cannot read) fails the run.
+# puts them: BUILD_DIR is configured and its install component "headers" alone, which needs
+# nothing built, is installed into build-docs/stage/; Doxygen reads that staged include folder,
+# through the filter that turns the headers' comments into its documentation (docs/api/). A
+# warning (an undocumented function or type, a comment it cannot read) fails the run.
 verb_docs() {
   PACKAGES+=("${DOCS_PACKAGES[@]}")
-  build vellumix_console vellumix_form
+  install_missing
+  configure default "$BUILD_DIR"
   local dir=${DOCS_DIR:-build-docs}
   mkdir -p "$dir"
   dir=$(realpath "$dir")
   rm -rf "$dir/stage" "$dir/html"
-  cmake --install "$BUILD_DIR" --prefix "$dir/stage" >/dev/null
+  cmake --install "$BUILD_DIR" --component headers --prefix "$dir/stage" >/dev/null
   local include="$dir/stage/include" version
   [ -f "$include/vellumix/form.hpp" ] || {
     echo "docs: the install put no headers in $include" >&2

@@ -126,8 +126,9 @@ int main(int argc, char** argv) {
   }
 
   FormOutcome outcome;
-  // Anything but 0 is no terminal (said on stderr), a console error (reported on the screen) or
-  // another failure (said on stderr): the read did not end, and there are no values to print.
+  // Anything but 0 is no terminal (said on stderr), a console error (reported on the screen, and
+  // on stderr when that is not the terminal) or another failure (said on stderr): the read did not
+  // end, and there are no values to print.
   if (vellumix::RunOnTerminal(kCommandName, [&] { outcome = ReadCommandForm(parsed.form); }) != 0)
     return kExitNoTerminal;
   ClearTerminal();

@@ -21,9 +21,12 @@ install(TARGETS vellumix_console vellumix_form vellumix_all
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+# The headers are an install component of their own, "headers", which needs nothing built: the
+# API reference stages them alone (cmake --install DIR --component headers).
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/console/include/ ${PROJECT_SOURCE_DIR}/form/include/
                   ${VELLUMIX_GENERATED_INCLUDE_DIR}/
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+  COMPONENT headers
   FILES_MATCHING PATTERN "*.hpp")
 # The licence goes wherever the library goes: share/doc/vellumix/LICENSE.
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})

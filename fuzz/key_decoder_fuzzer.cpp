@@ -6,16 +6,18 @@
 //           bit 4: the decoder has bindings as a terminal's entry gives them (kBindings), 8-bit
 //           and 7-bit
 //   then    steps of a control byte c and a gap byte g: with c % 4 below 3, the next
-//           1 + (c >> 2) % 16 bytes arrive g % 64 ms after the previous step; with c % 4 == 3,
-//           g % 64 ms pass with no byte
+//           1 + (c >> 2) % 16 bytes arrive after the previous step, with c % 4 == 3 no byte
+//           comes, the time g says passing (Gap: steps of a few milliseconds that meet the Esc
+//           and sequence timeouts' edges, or close to a paste's)
 // The input ends with a wait of the full Esc timeout. In sequences mode the rest of the input
 // instead builds printable characters and control sequences of the terminal grammar (CSI as
 // ESC [ or as the C1 control, parameters, intermediates, final; with an Esc before it for Alt;
 // CSI [ X; SS3 as ESC O or its C1 control, and a final), and control strings with 7-bit or C1
 // introducers and terminators, C1 controls in the charset's encoding (one byte in Latin-1, two in
-// UTF-8), all arriving at once (see RunSequences). In protocol mode it builds the keyboard
-// protocol's keys, the terminal's answers, bracketed pastes and lone Esc bytes, one after the
-// other (RunProtocol).
+// UTF-8), and, without bindings, X10 mouse reports, all arriving at once (see RunSequences). In
+// protocol mode it builds the keyboard protocol's keys, the terminal's answers, bracketed pastes
+// (with sequences in 7-bit and 8-bit form in them), lone Esc bytes and the tty's signal
+// characters, one after the other (RunProtocol).
 //
 // Checked:
 //   - every key is well formed: one byte other than NUL, or NUL and one byte;
@@ -31,7 +33,7 @@
 //     and is reported (the attributes as "no protocol" only before any flags answer); a paste
 //     types its characters in order and one Enter per line end (CR, LF, CR LF), nothing else of
 //     it, and reports nothing; a lone Esc is the Esc key at its timeout, the
-//     sequence timeout with the flag pushed.
+//     sequence timeout with the flag pushed; a signal character is reported and makes no key.
 #include <cstdint>
 #include <iterator>
 #include <string>
@@ -45,10 +47,18 @@
 namespace vellumix::fuzz {
 namespace {
 
-// Gaps up to a little past the longest timeout, in steps that meet the Esc timeout's edge too.
+// Gaps up to a little past the sequence timeout, in steps that meet the Esc timeout's edge too;
+// and from a gap byte of kFirstLongGap on, gaps around the paste timeout, a millisecond apart.
 constexpr int kGapStepMs = 3;
 constexpr int kMaxGapMs = KeyDecoder::kSequenceTimeoutMs + 2 * KeyDecoder::kEscTimeoutMs;
+constexpr std::uint8_t kFirstLongGap = 200;
 constexpr int kMaxSteps = 512;
+
+int Gap(std::uint8_t g) {
+  if (g < kFirstLongGap) return (g * kGapStepMs) % kMaxGapMs;
+  constexpr int kLongGaps = 256 - kFirstLongGap;
+  return KeyDecoder::kPasteTimeoutMs - kLongGaps / 2 + (g - kFirstLongGap);
+}
 
 // Bindings as terminals' entries give them: C1 and 7-bit forms, known and unknown sequences,
 // ESC [ M. All extended keys, so that in sequences mode no printable key comes of a binding.
@@ -94,10 +104,15 @@ std::vector<std::string> Decode(KeyDecoder::Charset charset, bool protocol, bool
   for (const Step& s : steps) {
     if (s.idle) {
       decoder.Idle(s.elapsed_ms, keys);
-      if (s.elapsed_ms >= KeyDecoder::kSequenceTimeoutMs && decoder.Pending())
+      if (s.elapsed_ms >= KeyDecoder::kPasteTimeoutMs && decoder.Pending())
         Fail("nothing is held once the longest timeout passed");
-      if (decoder.Pending() && decoder.TimeoutMs() > KeyDecoder::kSequenceTimeoutMs)
+      if (s.elapsed_ms >= KeyDecoder::kSequenceTimeoutMs && decoder.Pending() && !decoder.Pasting())
+        Fail("outside a paste, nothing is held once the sequence timeout passed");
+      if (decoder.Pending() && decoder.TimeoutMs() > KeyDecoder::kPasteTimeoutMs)
         Fail("the deadline is never further off than the longest timeout");
+      if (decoder.Pending() && !decoder.Pasting() &&
+          decoder.TimeoutMs() > KeyDecoder::kSequenceTimeoutMs)
+        Fail("outside a paste, the deadline is never further off than the sequence timeout");
       continue;
     }
     if (!bytewise) {
@@ -139,8 +154,8 @@ void Csi(KeyDecoder::Charset charset, std::uint8_t choice, std::string& out) {
 // The parameter, intermediate and final bytes of a control sequence, appended to `out`. Never a
 // first intermediate '$' after the numbers (rxvt's Shift keys end there) nor a final '[' right
 // after the introducer (the Linux console's F1 to F5 begin so): those read differently by design.
-// A bare CSI M, like any other, ends at its final. Never a final 'u': the keyboard protocol's
-// keys end so, and type what they stand for.
+// Never a bare CSI M: that begins a mouse report, three bytes more (RunSequences builds those).
+// Never a final 'u': the keyboard protocol's keys end so, and type what they stand for.
 void SequenceBody(Input& in, std::string& out) {
   constexpr char kRxvtShift = '$';
   constexpr int kLongParams = 40;  // longer than any key, so the sequence is skipped, not held
@@ -155,7 +170,7 @@ void SequenceBody(Input& in, std::string& out) {
   char final = static_cast<char>(0x40 + in.Byte() % 63);
   if (final == 'u') final = 'v';
   const bool bare = params == 0 && intermediates == 0;
-  out += (final == '[' && bare) ? '~' : final;
+  out += (final == '[' && bare) ? '~' : (final == 'M' && bare) ? 'N' : final;
 }
 
 // An SS3 sequence, as ESC O or its C1 control, with up to two parameter bytes and a final,
@@ -230,13 +245,25 @@ void RunSequences(Input& in, KeyDecoder::Charset charset, bool protocol, bool bi
   std::string typed;
   while (!in.Empty() && stream.size() < kMaxStream) {
     const std::uint8_t what = in.Byte();
-    switch (what % 6) {
+    switch (what % 7) {
       case 0: {
         const char c = static_cast<char>(' ' + in.Byte() % 95);
         stream += c;
         typed += c;
         break;
       }
+      case 6:
+        // An X10 mouse report, CSI M and three bytes from 32 up (32 more than the button, the
+        // column and the row); where CSI M is bound to a key (kBindings), the Linux console's F1
+        // instead.
+        Csi(charset, what / 7, stream);
+        if (bindings) {
+          stream += "[A";
+        } else {
+          stream += 'M';
+          for (int i = 0; i < 3; ++i) stream += static_cast<char>(' ' + in.Byte() % 224);
+        }
+        break;
       case 1:
         Csi(charset, what / 6, stream);
         SequenceBody(in, stream);
@@ -333,7 +360,7 @@ struct Paste {
 
 // One piece of a paste, complete in itself, so that the end marker after it is read as one.
 void PastePiece(Input& in, KeyDecoder::Charset charset, Paste& p, bool& after_cr) {
-  const std::uint8_t kind = in.Byte() % 10;
+  const std::uint8_t kind = in.Byte() % 12;
   const bool cr = kind == 1;
   switch (kind) {
     case 0: {
@@ -395,6 +422,18 @@ void PastePiece(Input& in, KeyDecoder::Charset charset, Paste& p, bool& after_cr
     case 8:
       ControlString(in, charset, p.bytes);
       break;
+    case 9: {
+      // A sequence with the 8-bit CSI: in UTF-8 its first byte leads characters too.
+      std::string seq;
+      C1(charset, kC1Csi, seq);
+      SequenceBody(in, seq);
+      if (seq.ends_with("201~")) seq.back() = '}';
+      p.bytes += seq;
+      break;
+    }
+    case 10:
+      Ss3Sequence(in, charset, p.bytes);
+      break;
     default: {
       bool flags = false;
       p.bytes += (in.Byte() % 2) ? ProtocolKey(in) : Answer(in, flags);
@@ -406,10 +445,10 @@ void PastePiece(Input& in, KeyDecoder::Charset charset, Paste& p, bool& after_cr
 
 // One piece of the stream, and what it must make.
 struct Piece {
-  enum Kind { kChar, kKey, kAnswer, kPaste, kLoneEsc } kind;
+  enum Kind { kChar, kKey, kAnswer, kPaste, kLoneEsc, kSignal } kind;
   std::string bytes;
   std::vector<std::string> expected;  // kChar, kPaste: exactly these keys
-  unsigned reports = 0;               // kAnswer: exactly these reports
+  unsigned reports = 0;               // kAnswer, kSignal: exactly these reports
   int wait_ms = 0;                    // kLoneEsc: the time that passes after it
 };
 
@@ -464,6 +503,10 @@ std::vector<std::string> PlayPieces(KeyDecoder::Charset charset, bool protocol,
         Check(keys.empty(), "an answer is never typed", where);
         Check(d.TakeReports() == p.reports, "an answer is reported", where);
         break;
+      case Piece::kSignal:
+        Check(keys.empty(), "a signal character is never typed", where);
+        Check(d.TakeReports() == p.reports, "a signal character is reported", where);
+        break;
       case Piece::kLoneEsc:
         Check(d.TimeoutMs() == esc_timeout, "a lone Esc waits its timeout", where);
         d.Idle(p.wait_ms, keys);
@@ -488,7 +531,7 @@ void RunProtocol(Input& in, KeyDecoder::Charset charset, bool protocol) {
   bool flags_answered = false;
   while (!in.Empty() && pieces.size() < kMaxPieces) {
     Piece p{};
-    switch (in.Byte() % 5) {
+    switch (in.Byte() % 6) {
       case 0: {
         p.kind = Piece::kChar;
         const char c = static_cast<char>(' ' + in.Byte() % 95);
@@ -521,11 +564,26 @@ void RunProtocol(Input& in, KeyDecoder::Charset charset, bool protocol) {
         p.expected = paste.keys;
         break;
       }
-      default:
+      case 4:
         p.kind = Piece::kLoneEsc;
         p.bytes = std::string(1, kEsc);
         p.wait_ms = in.Byte() * kGapStepMs;
         break;
+      default: {
+        // Ctrl-C, Ctrl-backslash or Ctrl-Z, the tty's signal characters as the decoder has them
+        // by default.
+        constexpr struct {
+          char c;
+          unsigned report;
+        } kSignals[] = {{'\x03', KeyDecoder::kInterrupt},
+                        {'\x1C', KeyDecoder::kQuit},
+                        {'\x1A', KeyDecoder::kSuspend}};
+        const auto& signal = kSignals[in.Byte() % std::size(kSignals)];
+        p.kind = Piece::kSignal;
+        p.bytes = std::string(1, signal.c);
+        p.reports = signal.report;
+        break;
+      }
     }
     pieces.push_back(std::move(p));
   }
@@ -545,7 +603,7 @@ void Run(Input& in) {
   while (!in.Empty() && steps.size() < kMaxSteps) {
     const std::uint8_t c = in.Byte();
     Step s;
-    s.elapsed_ms = (in.Byte() * kGapStepMs) % kMaxGapMs;
+    s.elapsed_ms = Gap(in.Byte());
     s.idle = c % 4 == 3;
     if (!s.idle) s.bytes = in.Bytes(1 + (c >> 2) % 16);
     steps.push_back(std::move(s));

@@ -18,9 +18,13 @@
 // foreground, blinking. It is an element over the canvas whose blink the browser's compositor
 // runs, so that a waiting program with its cursor shown costs the page's main thread nothing.
 //
-// Keys are the window's keydown events. The program's decoder (vellumix_decode_browser_key) says
-// which are keys; those are taken (their default action prevented) and queued for the program;
-// every other event is left to the browser. After the program ends, every key is the browser's.
+// Keys are the window's keydown events, queued from the moment this script runs: a key typed
+// while the program is still loading, or before it first asks for a key, waits in the queue and
+// reaches the program in the order typed. The program's decoder (vellumix_decode_browser_key)
+// says which events are keys; those are taken (their default action prevented) and queued; every
+// other event is left to the browser. Until the decoder has loaded, keys with Ctrl, Alt or Meta
+// are left to the browser and every other key is taken on trust: the program's device drops what
+// its decoder refuses. After the program ends, every key is the browser's.
 //
 // window.vellumix is a small hook for tests and host pages (README.md, "In a web browser").
 (function () {
@@ -87,7 +91,7 @@
   let waiting = false;
   let givenBack = false;
   let exitStatus = null;
-  let decode = null;     // the program's decoder, once it runs
+  let decode = null;     // the program's decoder, once its runtime is up
   const timing = {key: 0, drawn: 0};
   const printed = [];
 
@@ -275,12 +279,24 @@
         (e.getModifierState && e.getModifierState('AltGraph') ? MOD_ALT_GRAPH : 0);
   }
 
+  // Whether a key typed before the decoder has loaded is the program's: any key but the
+  // browser's shortcuts, those with Ctrl, Alt or Meta (AltGr, which some systems report as Ctrl
+  // and Alt, types characters). Such a key is left to the browser and never reaches the program,
+  // so that no key acts twice, in the browser and in a field.
+  function takenWhileLoading(modifiers) {
+    if (modifiers & MOD_META) return false;
+    return (modifiers & (MOD_CTRL | MOD_ALT)) === 0 || (modifiers & MOD_ALT_GRAPH) !== 0;
+  }
+
   window.addEventListener('keydown', (e) => {
-    if (givenBack || !decode || e.isComposing) return;
+    if (givenBack || e.isComposing) return;
+    const code = e.code || '';
+    const key = e.key || '';
     const modifiers = modifiersOf(e);
-    if (decode(e.code || '', e.key || '', modifiers) < 0) return;  // the browser's
+    const taken = decode ? decode(code, key, modifiers) >= 0 : takenWhileLoading(modifiers);
+    if (!taken) return;  // the browser's
     e.preventDefault();
-    events.push({code: e.code || '', key: e.key || '', modifiers: modifiers});
+    events.push({code: code, key: key, modifiers: modifiers});
     timing.key = e.timeStamp;
     if (wake) {
       const resolve = wake;
@@ -342,21 +358,27 @@
   globalThis.Module = {
     print: (text) => print(text, false),
     printErr: (text) => print(text, true),
-    onRuntimeInitialized: () => runtimeReady(),
+    onRuntimeInitialized: () => {
+      decode = decoder(globalThis.Module);
+      runtimeReady();
+    },
     onAbort: (what) => fail('The program stopped: ' + what),
   };
 
-  Promise.all([glyphsLoaded, runtimeStarted]).then(() => {
-    const Module = globalThis.Module;
-    // The decoder is called while the program sleeps in its wait, so not through ccall, which
-    // would take the program's sleep for its own: straight, with its strings in a buffer of its
-    // own.
+  // The program's key decoder, usable as soon as its runtime is up, before main runs. It is
+  // called while the program sleeps in its wait, so not through ccall, which would take the
+  // program's sleep for its own: straight, with its strings in a buffer of its own.
+  function decoder(Module) {
     const names = Module._malloc(2 * NAME_BYTES);
-    decode = (code, key, modifiers) => {
+    return (code, key, modifiers) => {
       Module.stringToUTF8(code, names, NAME_BYTES);
       Module.stringToUTF8(key, names + NAME_BYTES, NAME_BYTES);
       return Module._vellumix_decode_browser_key(names, names + NAME_BYTES, modifiers);
     };
+  }
+
+  Promise.all([glyphsLoaded, runtimeStarted]).then(() => {
+    const Module = globalThis.Module;
     say('Running: the keyboard is the program\'s.');
     return Module.ccall('main', 'number', ['number', 'number'], [0, 0], {async: true});
   }).then(ended, fail);

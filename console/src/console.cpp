@@ -116,6 +116,10 @@ std::string WaitKey() {
   return c.backend->WaitKey(c.screen);
 }
 
+std::string ReportText(const ConsoleError& error) {
+  return error.text() + " in module " + std::string(kModuleName) + " at address " + error.place();
+}
+
 int ReportError(const ConsoleError& error) {
   Console& c = TheConsole();
   Screen& s = c.screen;
@@ -125,8 +129,7 @@ int ReportError(const ConsoleError& error) {
   s.WriteText("", /*line_end=*/true);
   // The place: the host's call and the console operation, with what went wrong where that is
   // known. A report longer than a row goes on in the next, broken at a space.
-  const std::string report =
-      error.text() + " in module " + std::string(kModuleName) + " at address " + error.place();
+  const std::string report = ReportText(error);
   std::string_view line = report;
   while (line.size() > static_cast<std::size_t>(kScreenCols)) {
     std::size_t cut = line.rfind(' ', kScreenCols);

@@ -1,5 +1,6 @@
 #include "device_console.hpp"
 
+#include <cstdlib>
 #include <utility>
 
 #include "console_attach.hpp"
@@ -17,12 +18,27 @@ void GiveBackHooked() {
   if (g_hooked) g_hooked->Give();
 }
 
+// The console that std::exit restores: the one that hooked std::terminate. An exit from the
+// host's form code (RunOnTerminal's body) never returns to the frames that own the backend, so
+// no destructor restores it.
+DeviceConsole* g_exit_restores = nullptr;
+
+void RestoreAtExit() {
+  if (g_exit_restores) g_exit_restores->Restore();
+}
+
 }  // namespace
 
 DeviceConsole::DeviceConsole(Backend& owner, Device& device)
     : owner_(owner), device_(device), screen_(Attach(owner)) {
   hooked_ = HookTerminate(GiveBackHooked);
-  if (hooked_) g_hooked = &device_;
+  if (!hooked_) return;
+  g_hooked = &device_;
+  g_exit_restores = this;
+  // Once per process, by the first console to hook, and after Attach has made the console's own
+  // state: the handler then runs before that state's destructor.
+  static const bool at_exit = std::atexit(RestoreAtExit) == 0;
+  static_cast<void>(at_exit);
 }
 
 DeviceConsole::~DeviceConsole() {
@@ -117,6 +133,7 @@ void DeviceConsole::Restore() {
   if (hooked_) {
     UnhookTerminate();
     g_hooked = nullptr;
+    g_exit_restores = nullptr;
     hooked_ = false;
   }
   device_.Give();

@@ -15,7 +15,9 @@
 //   - Restore() presents the screen's last changes before the device is given back, so the
 //     screen left on the device is the one the program left;
 //   - the backend is attached to the console for the DeviceConsole's lifetime, and std::terminate
-//     gives the device back before it goes on to the handler it found.
+//     gives the device back before it goes on to the handler it found;
+//   - std::exit (from the host's form code, which never returns to the backend's owner) restores
+//     the console as its destructor would: the screen's last changes, then the device given back.
 #pragma once
 
 #include <deque>
@@ -32,7 +34,8 @@ class Backend;
 class DeviceConsole {
  public:
   // Attaches `owner` (the backend that forwards to this) to the console with a fresh screen, and
-  // hooks std::terminate to give `device` back. Both must outlive this.
+  // hooks std::terminate to give `device` back, and std::exit to restore this. Both must outlive
+  // this.
   DeviceConsole(Backend& owner, Device& device);
   // Restore(), then detaches `owner`.
   ~DeviceConsole();
@@ -73,7 +76,7 @@ class DeviceConsole {
   DeviceSize notice_size_;
   unsigned bells_rung_ = 0;
   bool notice_shown_ = false;
-  bool hooked_ = false;  // this console's device is the one std::terminate gives back
+  bool hooked_ = false;  // this console's device is the one std::terminate and std::exit give back
   bool restored_ = false;
 };
 

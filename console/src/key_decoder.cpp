@@ -3,7 +3,8 @@
 //         0x40-0x7E (e.g. ESC [ 1 ; 5 D is Ctrl-Left);
 //   SS3 = ESC O , then one final byte (application cursor-key mode, F1 to F4);
 //   ESC [ [ X on the Linux console for F1 to F5;
-//   ESC before any of these, or before a character, for Alt.
+//   ESC before any of these, or before a character, for Alt;
+//   and, of themselves, CSI M and three bytes: a mouse report in the X10 encoding.
 // A terminal set to send 8-bit controls sends CSI and SS3 (and the string introducers and their
 // terminator) as one C1 control instead of ESC and a byte: 0x9B for ESC [, 0x8F for ESC O, each
 // ESC x as the byte x + 0x40. In ISO 8859-1 that is one byte; in UTF-8 it is the character
@@ -47,6 +48,12 @@ constexpr char kParamSeparator = ';';     // between the numbers of a CSI
 constexpr char kRxvtShift = '$';          // rxvt's Shift final; an intermediate byte in the grammar
 constexpr char kBelByte = '\x07';         // ends an operating system command string
 constexpr char kStringTerminator = '\\';  // ESC \ : string terminator
+
+// ESC [ M b x y: a mouse report in the X10 encoding, its button, column and row after the M; or,
+// where a binding names these bytes, a key.
+constexpr char kX10MouseFinal = 'M';
+constexpr std::size_t kX10ReportBytes = 3;
+constexpr std::string_view kCsiM = "\x1B[M";
 
 // ESC and one of these start a control string, which runs to BEL or ESC \. Alone (no byte
 // after it in time), ESC P and ESC X are Alt-Shift-P and Alt-Shift-X.
@@ -293,6 +300,8 @@ struct Match {
   // A sequence of the keyboard protocol, the answers and the paste markers among them: what it
   // is, which Drain acts on.
   kitty::Sequence protocol{};
+  // A mouse report: sent by the terminal of itself, never with Alt.
+  bool mouse = false;
 };
 Match NeedMore() {
   return {false, 0, std::string()};
@@ -306,6 +315,15 @@ Match Dropped(std::size_t length) {
 Match Protocol(std::size_t length, const kitty::Sequence& sequence) {
   return {true, length, std::string(), sequence};
 }
+Match MouseReport(std::size_t length) {
+  return {true, length, std::string(), {}, true};
+}
+
+// How the grammar reads a terminal's bytes: its charset, and whether its entry makes CSI M a key.
+struct Grammar {
+  KeyDecoder::Charset charset;
+  bool csi_m_is_key;
+};
 
 // The length of the C1 control at the front of `s` in the terminal's encoding: a byte 0x80-0x9F
 // in ISO 8859-1; in UTF-8 the character U+0080 to U+009F, C2 and a byte 0x80-0x9F. 0 when `s`
@@ -334,7 +352,7 @@ std::size_t TerminatorLength(std::string_view s, KeyDecoder::Charset charset) {
 }
 
 // s starts with a CSI introducer of `body` bytes: ESC [, or the C1 control CSI.
-Match MatchCsi(std::string_view s, std::size_t body, unsigned mods) {
+Match MatchCsi(std::string_view s, std::size_t body, unsigned mods, const Grammar& grammar) {
   if (s.size() == body) return NeedMore();
   if (s[body] == kLinuxFnIntro) {
     const std::size_t final_at = body + 1;
@@ -344,10 +362,15 @@ Match MatchCsi(std::string_view s, std::size_t body, unsigned mods) {
       if (lk.final == s[final_at]) return Done(final_at + 1, PcKey(lk.key, mods));
     return Dropped(final_at + 1);
   }
-  // CSI M is a sequence like any other, ended by its final M: the F1 of the SCO consoles and of
-  // terminals that follow them. (It also starts a mouse report in the X10 encoding, three bytes of
-  // any value after it; but a terminal reports the mouse only once a program has asked it to, and
-  // this one never does.)
+  // CSI M begins a mouse report in the X10 encoding: three bytes of any value follow it. This
+  // program never asks for mouse reports, but a terminal goes on sending them after a program
+  // that did has ended without switching them off. Where the terminal's entry makes CSI M a key
+  // (the F1 of the SCO consoles and the terminals that follow them), it is that key instead: a
+  // sequence like any other, ended by its final M.
+  if (s[body] == kX10MouseFinal && !grammar.csi_m_is_key) {
+    const std::size_t end = body + 1 + kX10ReportBytes;
+    return s.size() < end ? NeedMore() : MouseReport(end);
+  }
 
   std::size_t i = body;
   while (i < s.size() && IsParam(s[i])) ++i;
@@ -380,7 +403,7 @@ Match MatchSs3(std::string_view s, std::size_t body, unsigned mods) {
   return Done(i + 1, SequenceKey(kSs3, s.substr(body, i - body), s[i], mods));
 }
 
-Match MatchAt(std::string_view s, KeyDecoder::Charset charset);
+Match MatchAt(std::string_view s, const Grammar& grammar);
 
 // s starts with a string introducer of `body` bytes (ESC and one of IsStringIntro's bytes, or its
 // C1 control): dropped whole, up to and with its terminator (BEL, ESC backslash, or ST). An Esc
@@ -396,37 +419,38 @@ Match MatchString(std::string_view s, std::size_t body, KeyDecoder::Charset char
 }
 
 // s starts with ESC. `mods` is kAlt when another Esc came before this one.
-Match MatchEsc(std::string_view s, unsigned mods, KeyDecoder::Charset charset) {
+Match MatchEsc(std::string_view s, unsigned mods, const Grammar& grammar) {
   constexpr std::size_t kBody = 2;  // ESC and the introducer's byte
   if (s.size() == 1) return NeedMore();
-  if (s[1] == kCsiIntro) return MatchCsi(s, kBody, mods);
+  if (s[1] == kCsiIntro) return MatchCsi(s, kBody, mods, grammar);
   if (s[1] == kSs3Intro) return MatchSs3(s, kBody, mods);
-  if (IsStringIntro(s[1])) return MatchString(s, kBody, charset);
+  if (IsStringIntro(s[1])) return MatchString(s, kBody, grammar.charset);
   // Alt-Esc, when this Esc had one before it: no PC key.
   if (mods & kAlt) return Dropped(1);
   if (s[1] == kEscByte) {
     // Alt before a sequence (rxvt, and xterm's Esc-prefix Meta): ESC ESC [ A is Alt-Up.
-    Match inner = MatchEsc(s.substr(1), kAlt, charset);
+    Match inner = MatchEsc(s.substr(1), kAlt, grammar);
     if (!inner.complete) return inner;
-    // An answer or a paste marker has no Alt: the Esc before it is a key of its own.
-    if (inner.protocol.kind != kitty::Sequence::Kind::kLegacy &&
-        inner.protocol.kind != kitty::Sequence::Kind::kKey)
+    // An answer, a paste marker or a mouse report has no Alt: the Esc before it is a key of its
+    // own.
+    if (inner.mouse || (inner.protocol.kind != kitty::Sequence::Kind::kLegacy &&
+                        inner.protocol.kind != kitty::Sequence::Kind::kKey))
       return Done(1, KeyOf(key::kEsc));
     ++inner.length;
     return inner;
   }
   // Alt with an ordinary key or a character.
-  const Match inner = MatchAt(s.substr(1), charset);
+  const Match inner = MatchAt(s.substr(1), grammar);
   return inner.complete ? Done(1 + inner.length, AltKey(inner.key)) : inner;
 }
 
 // s starts with a C1 control of `length` bytes (C1Length). CSI, SS3 and the string introducers
 // begin what their 7-bit forms begin; every other C1 control is no key, and is dropped.
-Match MatchC1(std::string_view s, std::size_t length, KeyDecoder::Charset charset) {
+Match MatchC1(std::string_view s, std::size_t length, const Grammar& grammar) {
   const char intro = SevenBitIntro(s, length);
-  if (intro == kCsiIntro) return MatchCsi(s, length, kNoMods);
+  if (intro == kCsiIntro) return MatchCsi(s, length, kNoMods, grammar);
   if (intro == kSs3Intro) return MatchSs3(s, length, kNoMods);
-  if (IsStringIntro(intro)) return MatchString(s, length, charset);
+  if (IsStringIntro(intro)) return MatchString(s, length, grammar.charset);
   return Dropped(length);
 }
 
@@ -446,12 +470,12 @@ Match MatchUtf8(std::string_view s) {
   return Dropped(d.length);
 }
 
-Match MatchAt(std::string_view s, KeyDecoder::Charset charset) {
+Match MatchAt(std::string_view s, const Grammar& grammar) {
   const auto b = static_cast<std::uint8_t>(s[0]);
-  if (s[0] == kEscByte) return MatchEsc(s, kNoMods, charset);
+  if (s[0] == kEscByte) return MatchEsc(s, kNoMods, grammar);
   if (b < 0x80) return Done(1, AsciiKey(b));
-  if (const std::size_t c1 = C1Length(s, charset)) return MatchC1(s, c1, charset);
-  if (charset == KeyDecoder::Charset::kUtf8) return MatchUtf8(s);
+  if (const std::size_t c1 = C1Length(s, grammar.charset)) return MatchC1(s, c1, grammar);
+  if (grammar.charset == KeyDecoder::Charset::kUtf8) return MatchUtf8(s);
   return Done(1, b >= kFirstLatin1Char ? pc::CharacterKey(b) : std::string());
 }
 
@@ -548,11 +572,23 @@ KeyDecoder::KeyDecoder(Charset charset, std::vector<KeyBinding> bindings) : char
       std::unique(bindings_.begin(), bindings_.end(),
                   [](const KeyBinding& a, const KeyBinding& b) { return a.bytes == b.bytes; }),
       bindings_.end());
+  csi_m_is_key_ = FindBinding(bindings_, kCsiM) != nullptr;
 }
 
 void KeyDecoder::Feed(std::string_view bytes, int elapsed_ms, std::vector<std::string>& keys) {
   Age(elapsed_ms, keys);
   for (const char byte : bytes) {
+    // A signal character acts wherever it comes, as the tty's would: in the middle of a sequence
+    // or a string too, which it leaves as they were; Esc bytes alone before it are its Alt, and
+    // go with it. Only in a paste is it text (and no key).
+    if (!paste_) {
+      if (const unsigned report = SignalReport(static_cast<std::uint8_t>(byte))) {
+        reports_ |= report;
+        if (skip_ == Skipping::kNothing && held_.find_first_not_of(kEscByte) == std::string::npos)
+          held_.clear();
+        continue;
+      }
+    }
     if (skip_ != Skipping::kNothing && Skip(byte)) continue;
     held_ += byte;
     Drain(keys);
@@ -565,10 +601,11 @@ void KeyDecoder::Idle(int elapsed_ms, std::vector<std::string>& keys) {
 }
 
 int KeyDecoder::HeldTimeoutMs() const {
+  if (paste_) return kPasteTimeoutMs;
   // A lone Esc, or Esc Esc (Alt-Esc, or Alt before a sequence still to come), is what a person
   // types; anything more is a key under way from the terminal.
-  const bool only_esc = skip_ == Skipping::kNothing && !held_.empty() && !paste_ &&
-                        !key_protocol_ && held_.find_first_not_of(kEscByte) == std::string::npos;
+  const bool only_esc = skip_ == Skipping::kNothing && !held_.empty() && !key_protocol_ &&
+                        held_.find_first_not_of(kEscByte) == std::string::npos;
   return only_esc ? kEscTimeoutMs : kSequenceTimeoutMs;
 }
 
@@ -597,7 +634,7 @@ void KeyDecoder::Age(int elapsed_ms, std::vector<std::string>& keys) {
 
 void KeyDecoder::Drain(std::vector<std::string>& keys) {
   while (!held_.empty()) {
-    Match m = MatchAt(held_, charset_);
+    Match m = MatchAt(held_, Grammar{charset_, csi_m_is_key_});
     if (!m.complete) {
       if (held_.size() >= kMaxHeld) {
         // Too long for any key: an unknown sequence, skipped to its final byte, or a control
@@ -691,22 +728,27 @@ std::string KeyDecoder::TakeProtocol(const kitty::Sequence& sequence) {
       return std::string();
   }
   const kitty::Key& key = sequence.key;
+  // A signal character, with Alt too: the tty raises its signal for the character wherever it
+  // comes, after an Esc as well.
   if (key.kind == kitty::Key::Kind::kCode) {
-    // The tty raises its signals for a character wherever it comes, after an Esc (Alt) too.
-    const struct {
-      char c;
-      Report report;
-    } signals[] = {{signal_chars_.interrupt, kInterrupt},
-                   {signal_chars_.quit, kQuit},
-                   {signal_chars_.suspend, kSuspend}};
-    for (const auto& s : signals) {
-      if (s.c != '\0' && key.code == static_cast<std::uint8_t>(s.c)) {
-        reports_ |= s.report;
-        return std::string();
-      }
+    if (const unsigned report = SignalReport(key.code)) {
+      reports_ |= report;
+      return std::string();
     }
   }
   return ProtocolKey(key);
+}
+
+unsigned KeyDecoder::SignalReport(char32_t code) const {
+  const struct {
+    char c;
+    Report report;
+  } signals[] = {{signal_chars_.interrupt, kInterrupt},
+                 {signal_chars_.quit, kQuit},
+                 {signal_chars_.suspend, kSuspend}};
+  for (const auto& s : signals)
+    if (s.c != '\0' && code == static_cast<std::uint8_t>(s.c)) return s.report;
+  return 0;
 }
 
 void KeyDecoder::Paste(std::size_t& length, std::string& key) {
@@ -723,9 +765,11 @@ void KeyDecoder::Paste(std::size_t& length, std::string& key) {
   }
   // Text is a character: printable ASCII, or a character beyond it (one byte from 0xA0 in
   // Latin-1; a well-formed UTF-8 character, whose key is empty when code page 437 lacks it).
-  // Whatever else a paste holds is no key: controls, Esc and every sequence.
-  const bool text = (first >= kSpace && first < kDel) ||
-                    (first >= 0x80 && (charset_ == Charset::kUtf8 || first >= kFirstLatin1Char));
+  // Whatever else a paste holds is no key: controls, Esc and every sequence, those that begin
+  // with a C1 control among them (in UTF-8 its two bytes lead as a character's would).
+  const bool beyond_ascii = first >= 0x80 && C1Length(held_, charset_) == 0 &&
+                            (charset_ == Charset::kUtf8 || first >= kFirstLatin1Char);
+  const bool text = (first >= kSpace && first < kDel) || beyond_ascii;
   if (!text) key.clear();
 }
 

@@ -7,7 +7,9 @@
 // followed quickly by a letter or digit is Alt with that key. Characters beyond ASCII come out as
 // their code page 437 code. Whatever it does not know is dropped whole, so an unknown sequence can
 // never be typed into a field; so are control strings (a terminal's answers, titles and the like:
-// ESC ], ESC P, ESC _, ESC ^ and ESC X up to BEL or ESC \).
+// ESC ], ESC P, ESC _, ESC ^ and ESC X up to BEL or ESC \), and mouse reports in the X10
+// encoding (ESC [ M and three bytes), which a terminal goes on sending after a program that asked
+// for them ended.
 //
 // A terminal set to 8-bit controls sends CSI, SS3 and the string controls as C1 controls (0x9B
 // for ESC [, 0x8F for ESC O, 0x9C for ESC \...): as one byte where the charset is ISO 8859-1, as
@@ -21,10 +23,10 @@
 // It also reads the keyboard protocol of kitty and the terminals that took it up, where keys come
 // as CSI number ; modifiers u (kitty_keys.hpp): every key there decodes to the key string it
 // decodes to without the protocol. Besides keys it reports to the terminal's device what is
-// meant for it (TakeReports): Ctrl-C, Ctrl-\ and Ctrl-Z, which under the protocol arrive as keys
-// rather than as the signals the tty raises for them, and the terminal's answers to the device's
-// queries. And it reads bracketed pastes (CSI 200 ~ text CSI 201 ~), in which only text and line
-// ends are keys.
+// meant for it (TakeReports): Ctrl-C, Ctrl-\ and Ctrl-Z, as bytes and, under the protocol, as
+// keys, for the device to raise their signals (the tty does not: tty.hpp), and the terminal's
+// answers to the device's queries. And it reads bracketed pastes (CSI 200 ~ text CSI 201 ~), in
+// which only text and line ends are keys: no byte of a paste acts as a key or raises a signal.
 #pragma once
 
 #include <cstddef>
@@ -56,6 +58,12 @@ class KeyDecoder {
   // byte...) is waited for. Long enough for a slow link or a loaded machine to deliver a key cut
   // in transit; what has not come by then is dropped, never typed.
   static constexpr int kSequenceTimeoutMs = 500;
+  // How long a paste under way waits for its next byte (its end marker included). Far longer than
+  // a key: a link that is slow or congested may stall in the middle of a long paste for a second
+  // or two, and the tail of a paste must never be read as keys. A paste whose end has not come by
+  // then has lost it; it is ended, and what it held dropped. Meanwhile keys typed are read as the
+  // paste's text.
+  static constexpr int kPasteTimeoutMs = 3000;
   // The most bytes held for one key. Longer sequences are unknown ones; they are skipped to their
   // end without being held.
   static constexpr std::size_t kMaxHeld = 32;
@@ -70,11 +78,13 @@ class KeyDecoder {
   // reads it, are those of a binding, the binding's key comes out instead of what the built-in
   // tables say (nothing, for a sequence they do not know). Bytes that are not one whole sequence
   // (the start of one, or two) are never matched. A binding never changes where a sequence ends,
-  // nor what is held or for how long; and since only bytes that start with Esc and are more than
-  // Esc alone are taken, with a well-formed key string, it cannot make a character or a control
-  // byte into another key. Of two bindings with the same bytes, the first is taken. The keyboard
-  // protocol's own sequences (its keys as CSI ... u, the terminal's answers, the paste markers)
-  // are never renamed, and no binding applies inside a paste.
+  // nor what is held or for how long, with one exception: a binding for ESC [ M makes CSI M a
+  // sequence ended by its M, where without one it begins a mouse report of three bytes more. And
+  // since only bytes that start with Esc and are more than Esc alone are taken, with a
+  // well-formed key string, it cannot make a character or a control byte into another key. Of
+  // two bindings with the same bytes, the first is taken. The keyboard protocol's own sequences
+  // (its keys as CSI ... u, the terminal's answers, the paste markers) are never renamed, and no
+  // binding applies inside a paste.
   //
   // A binding that starts with a C1 control byte (0x9B, 0x8F...), as the entries of terminals with
   // 8-bit controls write them, is taken in its 7-bit form (ESC [, ESC O...), and a sequence is
@@ -89,9 +99,9 @@ class KeyDecoder {
   // No byte arrived for `elapsed_ms` since the previous call: completes what is held (a lone Esc,
   // or drops a sequence cut off) once its timeout has passed.
   void Idle(int elapsed_ms, std::vector<std::string>& keys);
-  // True while bytes are held for the rest of a key, and while a paste is open (its end marker is
-  // waited for kSequenceTimeoutMs from the last byte; then the paste is ended, and what it held
-  // dropped).
+  // True while bytes are held for the rest of a key, and while a paste is open (its next byte,
+  // the end marker included, is waited for kPasteTimeoutMs from the last byte; then the paste is
+  // ended, and what it held dropped).
   bool Pending() const { return !held_.empty() || skip_ != Skipping::kNothing || paste_; }
   // The deadline: how many milliseconds may pass, from the last Feed or Idle, before the decoder
   // must be told (by Idle) so that it completes what it holds; -1 when nothing is held and no
@@ -108,8 +118,11 @@ class KeyDecoder {
   // pushed (by a program that crashed) sends them all the same.
   void SetKeyProtocol(bool on) { key_protocol_ = on; }
 
-  // The characters for which the tty raises SIGINT, SIGQUIT and SIGTSTP (its VINTR, VQUIT and
-  // VSUSP); 0 for none. A key of the protocol that stands for one of them is reported, not typed.
+  // The characters for which the tty would raise SIGINT, SIGQUIT and SIGTSTP (its VINTR, VQUIT
+  // and VSUSP); 0 for none. The tty layer leaves the raising to the program (tty.hpp), so that
+  // a paste never raises them: outside a paste each of these bytes, wherever it comes (in the
+  // middle of a sequence too, which it does not break), and a key of the protocol that stands for
+  // one, is reported and not typed; in a paste it is text, and no key.
   struct SignalChars {
     char interrupt = '\x03';  // Ctrl-C
     char quit = '\x1C';       // Ctrl-backslash
@@ -142,9 +155,11 @@ class KeyDecoder {
   // Adds `elapsed_ms` to the time since the last byte; once that reaches the timeout of what is
   // held, completes it.
   void Age(int elapsed_ms, std::vector<std::string>& keys);
-  // kEscTimeoutMs when only Esc bytes are held, outside a paste and without the key protocol;
-  // kSequenceTimeoutMs otherwise.
+  // kPasteTimeoutMs in a paste; kEscTimeoutMs when only Esc bytes are held, without the key
+  // protocol; kSequenceTimeoutMs otherwise.
   int HeldTimeoutMs() const;
+  // The report for the signal character `code` (SignalChars), or 0 when it is none.
+  unsigned SignalReport(char32_t code) const;
   // Decodes every key that is complete at the front of held_.
   void Drain(std::vector<std::string>& keys);
   // One byte while an over-long sequence or string is being skipped; false when the byte is not
@@ -178,6 +193,7 @@ class KeyDecoder {
   bool flags_answered_ = false;  // the terminal answered the query for its keyboard flags
   bool paste_ = false;           // between the markers of a bracketed paste
   bool paste_after_cr_ = false;  // in a paste, the last key was a CR's Enter: an LF is no other
+  bool csi_m_is_key_ = false;    // a binding makes CSI M a key: it starts no mouse report
 };
 
 }  // namespace vellumix

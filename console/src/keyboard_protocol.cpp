@@ -27,7 +27,7 @@ constexpr std::string_view kPasteOff = "\x1B[?2004l";
 // What kProtocolVariable says to keep the protocol off.
 constexpr std::string_view kOff = "0";
 
-// The character for which the tty raises a signal, from its c_cc slot; 0 for none.
+// The character for which the tty would raise a signal, from its c_cc slot; 0 for none.
 char SignalChar(cc_t c) {
 #ifdef _POSIX_VDISABLE
   if (c == static_cast<cc_t>(_POSIX_VDISABLE)) return '\0';

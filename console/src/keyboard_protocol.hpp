@@ -20,13 +20,14 @@
 // terminal, and turned off (CSI ? 2004 l) with the bytes that give it back: a terminal that does
 // not know the mode ignores it, and sends no markers.
 //
-// Under the protocol the terminal sends Ctrl-C, Ctrl-\ and Ctrl-Z as keys (CSI 99 ; 5 u and the
-// like), not as the characters for which the tty raises SIGINT, SIGQUIT and SIGTSTP. The decoder
-// reports them, and they do here what the tty does for those characters: the input the terminal
-// holds is flushed, unless the saved modes say NOFLSH, and the keys of the same read are dropped;
-// then the signal goes to the program's process group, which the program's own handlers (tty.hpp)
-// take as they take the tty's: SIGINT and SIGQUIT give the terminal back and end the program (or
-// do what the host's disposition says), SIGTSTP gives it back and stops until the continue.
+// The tty raises no signal for Ctrl-C, Ctrl-\ and Ctrl-Z (tty.hpp), so that a paste never raises
+// one: they arrive as the tty's signal characters (VINTR, VQUIT, VSUSP) or, under the protocol, as
+// keys (CSI 99 ; 5 u and the like). Outside a paste the decoder reports them, and they do here
+// what the tty would do for those characters: the input the terminal holds is flushed, unless
+// the saved modes say NOFLSH, and the keys of the same read are dropped; then the signal goes to
+// the program's process group, which the program's own handlers (tty.hpp) take as they take any:
+// SIGINT and SIGQUIT give the terminal back and end the program (or do what the host's
+// disposition says), SIGTSTP gives it back and stops until the continue.
 #pragma once
 
 #include <string>
@@ -48,8 +49,9 @@ class Protocol {
   // out where it would not fit.
   static void AddPaste(std::string& enter, std::string& leave);
 
-  // Once the terminal is taken: tells `decoder` the tty's signal characters, and asks the
-  // terminal for its flags and its attributes, unless the protocol is kept off.
+  // Once the terminal is taken: tells `decoder` the tty's signal characters (as the tty has them:
+  // stty intr ^X makes Ctrl-X the interrupt), and asks the terminal for its flags and its
+  // attributes, unless the protocol is kept off.
   void Start(KeyDecoder& decoder);
 
   // Acts on the decoder's `reports` (bits of KeyDecoder::Report) for one read: turns the protocol

@@ -5,15 +5,22 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vellumix/console.hpp"
 
 #ifdef _WIN32
+#include <io.h>
+
 #include "vellumix/windows_console.hpp"
 #elif defined(__EMSCRIPTEN__)
+#include <unistd.h>
+
 #include "vellumix/browser_console.hpp"
 #else
+#include <unistd.h>
+
 #include "vellumix/terminal.hpp"
 #endif
 
@@ -42,9 +49,28 @@ Runs& TheRuns() {
   return runs;
 }
 
+// A line on stderr, in one write. With fwrite rather than printf, so that a program needs none
+// of C's formatter, which a web page pays for in its download.
+void SayLine(std::string line) {
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
 void Say(std::string_view program, std::string_view what) {
-  std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(program.size()), program.data(),
-               static_cast<int>(what.size()), what.data());
+  std::string line(program);
+  line += ": ";
+  line += what;
+  SayLine(std::move(line));
+}
+
+// Whether stderr is a terminal: as a rule the one the form was on, where the report of a console
+// error already stands.
+bool StderrIsTerminal() {
+#ifdef _WIN32
+  return _isatty(_fileno(stderr)) != 0;
+#else
+  return ::isatty(STDERR_FILENO) != 0;
+#endif
 }
 
 // The body run with the terminal taken; its status. The terminal is given back when this returns.
@@ -63,14 +89,22 @@ int RunTaken(std::string_view program, const std::function<void()>& body) {
   try {
     body();
   } catch (const ConsoleError& e) {
+    int status = 1;
     try {
-      // The report stays on the screen; the terminal is given back when `terminal` goes.
-      return ReportError(e);
+      // The report stays on the screen.
+      status = ReportError(e);
     } catch (const std::exception& inner) {
       terminal->Restore();
       Say(program, inner.what());
       return 1;
     }
+    // The same words go to stderr, for a log, but only once the terminal is given back: stderr
+    // may end on the terminal by another way (2>&1 | tee), and a line written there while the
+    // report is up would land on it. Where stderr is the terminal itself the report is there
+    // already, and is not written twice.
+    terminal.reset();
+    if (!StderrIsTerminal()) Say(program, ReportText(e));
+    return status;
   } catch (const std::exception& e) {
     terminal->Restore();
     Say(program, e.what());
@@ -96,7 +130,7 @@ int RunOnTerminal(std::string_view program, const std::function<void()>& body) {
     ~Outermost() {
       Runs& r = TheRuns();
       --r.depth;
-      for (const std::string& message : r.refused) std::fprintf(stderr, "%s\n", message.c_str());
+      for (const std::string& message : r.refused) SayLine(message);
       r.refused.clear();
     }
     Outermost(const Outermost&) = delete;

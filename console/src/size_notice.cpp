@@ -1,22 +1,29 @@
 #include "size_notice.hpp"
 
 #include <algorithm>
-#include <sstream>
+#include <string_view>
+#include <utility>
 
 namespace vellumix {
 namespace {
 
-// Appends the words of `text` to `lines`, wrapped to `width` columns.
-void Wrap(const std::string& text, std::size_t width, std::vector<std::string>& lines) {
-  std::istringstream words(text);
-  std::string word;
+// What separates the notice's words: any white space.
+constexpr std::string_view kSpaces = " \t\n\v\f\r";
+
+// Appends the words of `text` to `lines`, wrapped to `width` columns. Split by hand rather than
+// with a string stream: a stream brings the whole locale library with it (money, time and number
+// parsing), which on a web page is most of the program's download.
+void Wrap(std::string_view text, std::size_t width, std::vector<std::string>& lines) {
   std::string line;
-  while (words >> word) {
+  for (std::size_t at = text.find_first_not_of(kSpaces); at != std::string_view::npos;) {
+    const std::size_t end = std::min(text.find_first_of(kSpaces, at), text.size());
+    std::string_view word = text.substr(at, end - at);
+    at = text.find_first_not_of(kSpaces, end);
     while (word.size() > width) {
       if (!line.empty()) lines.push_back(std::move(line));
       line.clear();
-      lines.push_back(word.substr(0, width));
-      word.erase(0, width);
+      lines.emplace_back(word.substr(0, width));
+      word.remove_prefix(width);
     }
     if (word.empty()) continue;
     if (!line.empty() && line.size() + 1 + word.size() > width) {

@@ -28,15 +28,17 @@ constexpr std::string_view kEnterBytes =
     "\x1B[0m"    // SGR 0: default colours
     "\x1B[?7l";  // autowrap off
 
-// Sent when the terminal is given back: colours reset, cursor shown, autowrap on, and the cursor
-// on the line below the screen. Terminals clamp the row of CUP to their height, so on a terminal
-// of 25 rows or fewer the line feed scrolls one line up and the prompt still lands below the
-// last row drawn. The bytes do not depend on the terminal's size, so a signal handler can send
-// them as they are.
+// Sent when the terminal is given back: colours reset, cursor shown, autowrap on, and then the
+// cursor moved to the line below the screen (kMoveBelow, kept last: the tty layer leaves it out
+// where the shell has been writing since a stop). Terminals clamp the row of CUP to their height,
+// so on a terminal of 25 rows or fewer the line feed scrolls one line up and the prompt still
+// lands below the last row drawn. The bytes do not depend on the terminal's size, so a signal
+// handler can send them as they are.
 constexpr std::string_view kLeaveBytes =
-    "\x1B[0m"     // SGR 0
-    "\x1B[?25h"   // cursor shown
-    "\x1B[?7h"    // autowrap on
+    "\x1B[0m"    // SGR 0
+    "\x1B[?25h"  // cursor shown
+    "\x1B[?7h";  // autowrap on
+constexpr std::string_view kMoveBelow =
     "\x1B[25;1H"  // column 1 of the screen's last row (or the terminal's, if lower)
     "\r\n";       // and on to the line below it
 
@@ -44,9 +46,14 @@ constexpr int kStdin = STDIN_FILENO;
 constexpr int kStdout = STDOUT_FILENO;
 constexpr const char* kControllingTerminal = "/dev/tty";
 
-// How often a background job that cannot be stopped (it ignores SIGTTOU) looks whether it has been
-// brought to the foreground: a shell's `fg` sends no signal to a job that is running.
-constexpr int kBackgroundRecheckMs = 250;
+// The decoder's reports that act at once, in the middle of an update that waits for the terminal:
+// the signals, which write only what their handlers write.
+constexpr unsigned kSignalReports =
+    KeyDecoder::kInterrupt | KeyDecoder::kQuit | KeyDecoder::kSuspend;
+// The most keys kept from what is typed while an update waits: a terminal that takes no output for
+// long cannot make the program keep without bound what it sends. Beyond, keys are dropped (the
+// signals still act).
+constexpr std::size_t kMaxKeysWhileWriting = KeyReader::kChunk * KeyReader::kMaxChunks;
 
 // The terminal the device draws on and reads from. Standard input and output when both are one;
 // otherwise the controlling terminal, so that a form run with its output captured
@@ -88,7 +95,7 @@ struct TerminalDevice::Start {
   TerminalProfile profile;  // empty where there is no entry
   RenderOptions options;
   std::string enter;  // what the tty layer sends when it takes the terminal, and on resuming
-  std::string leave;  // and what it sends on every way out
+  std::string leave;  // and what it sends on every way out, kMoveBelow last
   const char* keyboard_protocol = nullptr;  // keyboard::kProtocolVariable's value, or null
 
   Start() : ends(OpenEnds()) {
@@ -107,7 +114,7 @@ struct TerminalDevice::Start {
     // keys send what the entry says they send. Left out where the pair would not fit the bytes
     // the tty layer keeps for its handlers (no real entry comes near).
     enter = kEnterBytes;
-    leave = kLeaveBytes;
+    leave = std::string(kLeaveBytes) + std::string(kMoveBelow);
     if (enter.size() + profile.keypad_transmit.size() <= tty::kMaxSetupBytes &&
         leave.size() + profile.keypad_local.size() <= tty::kMaxSetupBytes) {
       enter += profile.keypad_transmit;
@@ -130,9 +137,13 @@ TerminalDevice::TerminalDevice(Start start)
                      std::move(start.profile.keys)),
           KeyInput::Clock::now()),
       protocol_(start.keyboard_protocol) {
+  // Before the terminal is taken: from then on Ctrl-C is a byte that only a read turns into
+  // SIGINT, and the first write may already wait.
+  tty::WatchInput(this);
   try {
-    tty::Take(start.ends.in, start.ends.out, start.enter, start.leave);
+    tty::Take(start.ends.in, start.ends.out, start.enter, start.leave, kMoveBelow.size());
   } catch (...) {
+    tty::WatchInput(nullptr);
     if (owned_ >= 0) ::close(owned_);
     throw;
   }
@@ -147,6 +158,7 @@ TerminalDevice::~TerminalDevice() {
 
 void TerminalDevice::Give() {
   tty::Give();
+  tty::WatchInput(nullptr);
 }
 
 void TerminalDevice::Present(const Screen& screen, bool bell, bool whole) {
@@ -174,6 +186,8 @@ Woke TerminalDevice::TakeReports() {
 }
 
 Woke TerminalDevice::Wait(int timeout_ms) {
+  // What was read while an update waited is handed out first, without a wait.
+  if (!keys_while_writing_.empty() || reports_while_writing_ != 0) return Woke::kInput;
   const KeyInput::Ready ready = input_.Wait(timeout_ms);
   input_ready_ = ready.input;
   if (ready.wake) {
@@ -184,14 +198,34 @@ Woke TerminalDevice::Wait(int timeout_ms) {
   return ready.input ? Woke::kInput : Woke::kTimedOut;
 }
 
+void TerminalDevice::Act(unsigned reports, std::deque<std::string>& keys, std::size_t first_key) {
+  // The terminal's answers, and Ctrl-C, Ctrl-\ and Ctrl-Z, act before any key of their read is
+  // handed out; a signal's flush drops those keys as the tty's would. A stop comes back here
+  // continued, and its resume is reported (Reported) before the next key.
+  if (reports != 0 && protocol_.Handle(reports, reader_.Decoder()))
+    keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(first_key), keys.end());
+}
+
 void TerminalDevice::Read(std::deque<std::string>& keys) {
+  // First what came while an update waited, as it came.
+  for (std::string& k : keys_while_writing_) keys.push_back(std::move(k));
+  keys_while_writing_.clear();
+  const unsigned deferred = reports_while_writing_;
+  reports_while_writing_ = 0;
+  Act(deferred, keys, keys.size());
   const KeyReader::Reports reports = reader_.Read(input_, input_ready_, keys);
   input_ready_ = false;
-  // The terminal's answers, and Ctrl-C, Ctrl-\ and Ctrl-Z under the protocol, act before any key
-  // of their read is handed out; a signal's flush drops those keys as the tty's would. A stop
-  // comes back here continued, and its resume is reported (Reported) before the next key.
-  if (reports.bits != 0 && protocol_.Handle(reports.bits, reader_.Decoder()))
-    keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(reports.first_key), keys.end());
+  Act(reports.bits, keys, reports.first_key);
+}
+
+void TerminalDevice::TakeInputWhileWriting() {
+  const KeyReader::Reports reports = reader_.Read(input_, true, keys_while_writing_);
+  // The signals at once; the rest (the protocol's push) writes to the terminal, and waits for the
+  // next Read, after the update.
+  reports_while_writing_ |= reports.bits & ~kSignalReports;
+  Act(reports.bits & kSignalReports, keys_while_writing_, reports.first_key);
+  if (keys_while_writing_.size() > kMaxKeysWhileWriting)
+    keys_while_writing_.resize(kMaxKeysWhileWriting);
 }
 
 Woke TerminalDevice::Reported() {
@@ -212,10 +246,11 @@ KeyInput::Ready TerminalDevice::Input::Wait(int timeout_ms) {
     tty::AwaitForeground();
     if (tty::Background()) {
       // A background job that could not be stopped: the terminal is not read (that would stop
-      // it, or fail), only the wake-ups are waited for, and at least every kBackgroundRecheckMs
+      // it, or fail), only the wake-ups are waited for, and at least every kForegroundRecheckMs
       // the program comes back to look for the foreground again.
-      const int ms =
-          timeout_ms < 0 || timeout_ms > kBackgroundRecheckMs ? kBackgroundRecheckMs : timeout_ms;
+      const int ms = timeout_ms < 0 || timeout_ms > tty::kForegroundRecheckMs
+                         ? tty::kForegroundRecheckMs
+                         : timeout_ms;
       pollfd wake{tty::WakeFd(), POLLIN, 0};
       Ready ready;
       ready.wake = ::poll(&wake, 1, ms) > 0 && (wake.revents & POLLIN) != 0;

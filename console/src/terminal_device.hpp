@@ -8,8 +8,12 @@
 //   - Wait: one poll on the input and the wake pipe; a resize or a resume the handlers reported
 //     comes back as the result, never as a call;
 //   - Read: one read of what arrived, through the key decoder (KeyReader); what the decoder
-//     reports besides keys (the keyboard protocol's answers, Ctrl-C, Ctrl-\ and Ctrl-Z under it)
-//     is acted on here, before any key of that read is handed out (keyboard_protocol.hpp);
+//     reports besides keys (the keyboard protocol's answers; Ctrl-C, Ctrl-\ and Ctrl-Z, for which
+//     the tty raises no signal) is acted on here, before any key of that read is handed out
+//     (keyboard_protocol.hpp);
+//   - while an update waits for a terminal that takes no output, the input is read all the same
+//     (tty::InputWatch): Ctrl-C, Ctrl-\ and Ctrl-Z act at once, and the keys, and the answers,
+//     whose acts would write in the middle of the update, wait for the next Read;
 //   - Give: the terminal's modes as they were found, on every way out.
 #pragma once
 
@@ -20,10 +24,11 @@
 #include "key_reader.hpp"
 #include "keyboard_protocol.hpp"
 #include "renderer.hpp"
+#include "tty.hpp"
 
 namespace vellumix {
 
-class TerminalDevice : public Device {
+class TerminalDevice : public Device, private tty::InputWatch {
  public:
   // Takes the terminal over. Throws TerminalUnavailable (nothing written, no mode changed) when
   // there is none, it cannot show a form, or it is not the controlling terminal.
@@ -53,6 +58,10 @@ class TerminalDevice : public Device {
   explicit TerminalDevice(Start start);
   // What the handlers reported, taken: the size taken again for a resize. kTimedOut for nothing.
   Woke TakeReports();
+  // tty::InputWatch: the input that came while an update waits, read.
+  void TakeInputWhileWriting() override;
+  // Acts on the decoder's `reports` for the read whose keys begin at `first_key` in `keys`.
+  void Act(unsigned reports, std::deque<std::string>& keys, std::size_t first_key);
 
   int owned_ = -1;  // the controlling terminal, opened here; closed with the device
   int out_ = -1;
@@ -63,6 +72,10 @@ class TerminalDevice : public Device {
   keyboard::Protocol protocol_;  // the keyboard protocol's detection, and the decoder's reports
   bool input_ready_ = false;     // the last wait found input
   std::string out_bytes_;        // scratch for the renderer's output
+  // Read while an update waited: its keys, and the decoder's reports besides the signals, for the
+  // next Read.
+  std::deque<std::string> keys_while_writing_;
+  unsigned reports_while_writing_ = 0;
 };
 
 }  // namespace vellumix

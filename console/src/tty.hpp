@@ -6,8 +6,12 @@
 // The terminate hook is the console's, for every device (terminate_hook.hpp).
 //
 // While the terminal is taken it is in a raw-ish mode (no line editing, no echo, no flow control,
-// Enter arriving as CR, all eight bits kept; Ctrl-C, Ctrl-Z and Ctrl-\ still raise their
-// signals), and the signal handlers installed here keep it safe:
+// Enter arriving as CR, all eight bits kept), and the tty raises no signal for Ctrl-C, Ctrl-Z and
+// Ctrl-\: they arrive as bytes, and the terminal's device raises SIGINT, SIGTSTP and SIGQUIT for
+// them itself (keyboard_protocol.hpp), as the tty would have, but never for those in a bracketed
+// paste, which are text. So that they act while the program waits for a terminal that takes no
+// output, too, the program's writes read the input meanwhile (WatchInput). The signal handlers
+// installed here keep the terminal safe:
 //   - every signal whose default action ends the process (SIGINT, SIGTERM, SIGQUIT, SIGHUP,
 //     SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, the real-time signals and the rest) gives the terminal
 //     back and ends the process by the same signal (a shell sees 130 for Ctrl-C);
@@ -16,9 +20,11 @@
 //   - an ending signal or fault that the host set to be ignored stays ignored, and one for which
 //     the host installed a handler is left to it: the host's own handlers are never replaced;
 //   - SIGTSTP (Ctrl-Z) gives it back and stops; SIGCONT takes it again when the program is in the
-//     foreground. A stop the kernel discards (an orphaned process group: the program started with
-//     exec in a tmux window, or over ssh -t) takes it back at once, so the program never runs on
-//     in cooked mode. Once it is being given back for good, nothing takes it again;
+//     foreground, and in the background gives back the settings that a stop no handler saw
+//     (SIGSTOP) left on the terminal. A stop the kernel discards (an orphaned process group: the
+//     program started with exec in a tmux window, or over ssh -t) takes it back at once, so the
+//     program never runs on in cooked mode. Once it is being given back for good, nothing takes it
+//     again;
 //   - SIGWINCH is reported.
 // Handlers only ever make async-signal-safe calls, and no ending signal is ever held blocked
 // across a call that can wait: giving the terminal back writes without blocking and waits a
@@ -39,30 +45,42 @@ namespace vellumix::tty {
 // Takes the terminal whose input is `in_fd` and output `out_fd`: saves its modes, installs the
 // handlers, sets the raw modes and writes `enter` (the bytes that set up the terminal). `leave` is
 // what gives it back (written before the saved modes are restored, on every way out); both are
-// kept for the handlers and must be at most kMaxSetupBytes long. Throws TerminalUnavailable (with
-// nothing written and no mode changed) when the terminal refuses, or is not the controlling
-// terminal. A background job waits here for `fg` (stopped by SIGTTOU) before it reads the modes.
+// kept for the handlers and must be at most kMaxSetupBytes long. The last `move` bytes of `leave`
+// only move the cursor to where the shell is to go on (below the screen): they are left out where
+// the terminal's settings are given back by a background job, whose terminal the shell has been
+// writing on since the program stopped. Throws TerminalUnavailable (with nothing written and no
+// mode changed) when the terminal refuses, or is not the controlling terminal, or when the
+// program is a background job that no shell can bring to the foreground (an orphaned process
+// group). Any other background job waits here for the foreground before it touches the terminal,
+// whatever the disposition of SIGTTOU: stopped (StopInBackground), or where it cannot be stopped,
+// looking again every kForegroundRecheckMs; every signal is deliverable meanwhile.
 inline constexpr std::size_t kMaxSetupBytes = 256;
-void Take(int in_fd, int out_fd, std::string_view enter, std::string_view leave);
+// How often a background job that cannot be stopped looks whether it has been brought to the
+// foreground: a shell's `fg` sends no signal to a job that is running.
+inline constexpr int kForegroundRecheckMs = 250;
+void Take(int in_fd, int out_fd, std::string_view enter, std::string_view leave, std::size_t move);
 // Sends `push`, bytes that push a setting on a stack the terminal keeps, and from then on keeps
 // it and `pop`, the bytes that pop it again, for the handlers (the keyboard protocol's flags).
 // Unlike `enter` and `leave`, which set modes and may be sent any number of times, these are
 // sent in balance: `pop` goes out (before `leave`) on every way out and every stop once for each
 // push, and `push` again (after `enter`) on the first resume after a pop; a stop that no handler
-// saw (SIGSTOP) pops nothing, and the continue after it pushes nothing. `push` is written without
-// waiting, with the handlers held off: where the terminal does not take it at once (it has
-// stopped reading), nothing is kept and this returns false (part of it may have gone). While the
-// terminal is not in the program's modes (a background job), nothing is written: the next resume
-// pushes. False too when the terminal is not taken, a pair is kept already, or `enter` and `push`
-// together, or `pop` and `leave`, are longer than kMaxSetupBytes.
+// saw (SIGSTOP) pops nothing, and a continue in the foreground after it pushes nothing (one in
+// the background gives the settings back, pop included, as a background job finds itself). `push`
+// is written without waiting, with the handlers held off: where the terminal does not take it at
+// once (it has stopped reading), nothing is kept and this returns false (part of it may have gone).
+// While the terminal is not in the program's modes (a background job), nothing is written: the next
+// resume pushes. False too when the terminal is not taken, a pair is kept already, or `enter` and
+// `push` together, or `pop` and `leave`, are longer than kMaxSetupBytes.
 bool Push(std::string_view push, std::string_view pop);
 // Gives the terminal back: `leave`, the saved modes, the handlers as they were (a handler the
 // host installed over one of ours meanwhile stays). Idempotent. Ctrl-Z and continues are held
 // until it is done.
 void Give();
 
-// True while the terminal is taken and in the program's modes: false between a stop and the
-// continue, and while the program is a background job. Output is pointless then.
+// True while the terminal is taken and in the program's modes, in the process that took it: false
+// between a stop and the continue, while the program is a background job, and in a child the host
+// forked without exec (whose way out, a return or std::exit, must write nothing on the parent's
+// form). Output is pointless then.
 bool InProgramModes();
 
 // True while the program is a background job that holds the terminal: continued by `bg` (or by
@@ -70,10 +88,11 @@ bool InProgramModes();
 // would stop it or fail.
 bool Background();
 // Called by the program (never by a handler) while Background(): stops it, as a background job
-// that needs its terminal is stopped (SIGTTOU), until `fg` continues it with the terminal taken
-// again and a repaint reported. Where it cannot be stopped (SIGTTOU ignored), it returns at once,
-// and takes the terminal if the program has been brought to the foreground meanwhile, which a
-// shell does without a continue for a job that was running.
+// that needs its terminal is stopped (StopInBackground), until `fg` continues it with the terminal
+// taken again and a repaint reported. Where it cannot be stopped (SIGTTOU and SIGTTIN ignored, or
+// an orphaned process group), it returns at once, and takes the terminal if the program has been
+// brought to the foreground meanwhile, which a shell does without a continue for a job that was
+// running: the caller comes back at least every kForegroundRecheckMs.
 void AwaitForeground();
 
 // What the handlers have reported since the last call; each call clears its flag. Reported() is
@@ -93,8 +112,28 @@ int WakeFd();
 void DrainWake();
 
 // Writes all of `bytes` to the terminal. Waits for a terminal that takes its output slowly, with
-// every signal deliverable meanwhile. Returns false when the terminal has gone (hangup, EIO).
+// every signal deliverable meanwhile, and reads the input that comes meanwhile (WatchInput).
+// Returns false when the terminal has gone (hangup, EIO).
 bool Write(std::string_view bytes);
+
+// What takes the terminal's input while a write waits for a terminal that takes no output (one
+// suspended by XOFF or tcflow, or that has stopped reading): since the tty raises no signal for
+// the keyboard, the keys must still be read for Ctrl-C to end the program. The terminal's device
+// reads the input there as it always does, acts on the signals at once and keeps the keys (and
+// anything else that would write to the terminal in the middle of the update) for later.
+class InputWatch {
+ public:
+  // Input is ready: read it. Called only from Write, never from a handler, never from within
+  // itself.
+  virtual void TakeInputWhileWriting() = 0;
+
+ protected:
+  ~InputWatch() = default;
+};
+// From now on the waits of Write call `watch` when input comes; null for none. The watch must
+// outlive its use: the device sets it before it takes the terminal, and clears it as it gives it
+// back.
+void WatchInput(InputWatch* watch);
 
 // The size of the terminal of `fd`, or false when it does not say.
 bool Size(int fd, int& rows, int& cols);

@@ -23,6 +23,33 @@ bool Foreground(int fd) {
   return ::tcgetpgrp(fd) == ::getpgrp();
 }
 
+namespace {
+
+// True when `sig` would stop the process if it came now: its disposition is the default, and it
+// is not held.
+bool WouldStop(int sig) {
+  struct sigaction now {};
+  sigset_t held;
+  return ::sigaction(sig, nullptr, &now) == 0 && !(now.sa_flags & SA_SIGINFO) &&
+         now.sa_handler == SIG_DFL && ::sigprocmask(SIG_BLOCK, nullptr, &held) == 0 &&
+         !sigismember(&held, sig);
+}
+
+}  // namespace
+
+bool StopInBackground(int fd) {
+  // Restarting output, which does nothing to a terminal whose output is not suspended, is a change
+  // the kernel lets only the foreground make: it stops a background job there by SIGTTOU, and a
+  // continue in the background (`bg`) only stops it again, so this returns in the foreground, or
+  // with EIO where the process group is orphaned. Where SIGTTOU would not stop the program, the
+  // change is not tried: it would go through, from the background.
+  if (WouldStop(SIGTTOU)) return ::tcflow(fd, TCOON) == 0 || errno != EIO;
+  // A read would stop the program by SIGTTIN, sent to its whole process group, so that a shell
+  // sees every process of the job stopped. The kernel discards it in an orphaned process group.
+  if (WouldStop(SIGTTIN)) ::kill(0, SIGTTIN);
+  return true;
+}
+
 // False in a child the host forked without exec: the terminal, its modes and the handlers' state
 // are its parent's, and the child's signals must take their course as if there were no handlers.
 bool Owner() {
@@ -35,17 +62,20 @@ bool Owner() {
 void Leave() {
   if (!Owner()) return;
   if (g.in_modes) {
-    if (g.pushed) {
-      WriteBoundedCancelling(g.pop_leave, g.pop_leave_size);
-      g.pushed = 0;
-    } else {
-      WriteBoundedCancelling(g.leave, g.leave_size);
-    }
+    SendLeave(true);
     ::tcsetattr(g.in, TCSANOW, &g.saved);
     g.in_modes = 0;
   } else if (g.applying && Foreground(g.in)) {
     ::tcsetattr(g.in, TCSANOW, &g.saved);
   }
+}
+
+void SendLeave(bool move) {
+  const char* bytes = g.pushed ? g.pop_leave : g.leave;
+  std::size_t size = g.pushed ? g.pop_leave_size : g.leave_size;
+  if (!move) size -= g.move_size;
+  WriteBoundedCancelling(bytes, size);
+  g.pushed = 0;
 }
 
 // Gives the terminal back on a way out: marked first, so that a continue (or a stop the kernel
@@ -62,11 +92,18 @@ void Wake() {
 
 // After a stop (or a stop the kernel discarded), or any continue: the program's modes again and
 // a repaint, if the program is in the foreground. A background job (continued by `bg`) leaves the
-// terminal alone, whatever modes the shell has set on it since, and the program is woken to stop
-// itself until `fg` (AwaitForeground), as any program that needs its terminal does.
+// terminal's modes alone, whatever the shell has set on it since, and the program is woken to
+// stop itself until `fg` (AwaitForeground), as any program that needs its terminal does.
 void Resume() {
   if (!g.taken || g.leaving || !Owner()) return;
   if (!Foreground(g.in)) {
+    // Still in the program's modes: the stop was one that no handler saw (SIGSTOP), and the
+    // terminal, the shell's now, keeps the settings `enter` and a push made (autowrap off, the
+    // keyboard's flags pushed). They are undone now, as a stop's handler undoes them, so that
+    // the shell has its terminal back and no later way out finds them still to undo; but not
+    // the cursor's move, the shell having written since the stop, nor the saved modes, which
+    // the shell has set itself.
+    if (g.in_modes) SendLeave(false);
     g.in_modes = 0;
     g.in_background = 1;
     Wake();
@@ -144,31 +181,47 @@ class HoldJobControl {
 constexpr const char* kNotControlling =
     "the terminal is not this process's controlling terminal (as when it is started with "
     "setsid): Ctrl-C, Ctrl-Z and changes of the terminal's size would never reach the form";
+// Why a background job that nothing can bring to the foreground is refused.
+constexpr const char* kOrphaned =
+    "the program is a background job that no shell can bring to the foreground (its process "
+    "group is orphaned, as when it is started with \"(program &)\")";
+
+// Waits until the program is in the foreground of the terminal of `fd`: stopped meanwhile where it
+// can be, which costs nothing, and else looking again every kForegroundRecheckMs, one wake-up a
+// time. Every signal is deliverable meanwhile, so that `kill %1` ends it.
+void WaitForForeground(int fd) {
+  while (!Foreground(fd)) {
+    if (!StopInBackground(fd)) throw TerminalUnavailable(kOrphaned);
+    // Continued in the background after a stop by SIGTTIN (`bg`), or where nothing stops it.
+    if (!Foreground(fd)) ::poll(nullptr, 0, kForegroundRecheckMs);
+  }
+}
 
 }  // namespace
 
-void Take(int in_fd, int out_fd, std::string_view enter, std::string_view leave) {
+void Take(int in_fd, int out_fd, std::string_view enter, std::string_view leave, std::size_t move) {
   if (g.taken) throw std::logic_error("the terminal is already taken");
+  if (move > leave.size()) throw std::logic_error("the cursor's move is longer than `leave`");
   // On any other terminal the keyboard's signals go to another session's foreground job, or to
   // nobody, and the program can never tell whether it is in the foreground: job control cannot
   // work, and a shell may be reading the same terminal.
   const pid_t session = ::getsid(0);
   if (::tcgetsid(in_fd) != session || ::tcgetsid(out_fd) != session)
     throw TerminalUnavailable(kNotControlling);
-  // Started as a background job, the program waits for `fg` before it reads the terminal's
-  // modes: until then they are the shell's line editor's, and giving those back at the end would
-  // leave the shell without echo. Restarting output, which does nothing to a terminal whose
-  // output is not suspended, is a change the kernel lets only the foreground make: a background
-  // job stops there (SIGTTOU) until `fg`, with every signal deliverable.
-  if (!Foreground(in_fd)) ::tcflow(in_fd, TCOON);
+  // Started as a background job, the program waits for the foreground before it touches the
+  // terminal at all: until then its modes are the shell's line editor's (giving those back at the
+  // end would leave the shell without echo), what it paints would land over the shell's lines, and
+  // the terminal's answers to its queries would reach the shell as typed.
+  WaitForForeground(in_fd);
   termios saved{};
   if (::tcgetattr(in_fd, &saved) != 0)
     throw TerminalUnavailable(std::string("cannot read the terminal's modes: ") +
                               std::strerror(errno));
   termios raw = saved;
-  // No line editing, echo or literal-next; Ctrl-C, Ctrl-Z and Ctrl-\ keep raising signals.
-  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
-  raw.c_lflag |= ISIG;
+  // No line editing, echo or literal-next. No signals raised by the tty either: Ctrl-C, Ctrl-Z and
+  // Ctrl-\ arrive as bytes, and the terminal's device raises their signals itself, but for those
+  // in a paste (tty.hpp).
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN | ISIG);
   // Enter arrives as CR, Ctrl-S and Ctrl-Q as keys, all eight bits kept.
   raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
   // A read after poll has reported input returns what is there; it never waits for more.
@@ -187,6 +240,7 @@ void Take(int in_fd, int out_fd, std::string_view enter, std::string_view leave)
   g.wake_write = fds[1];
   Keep(enter, g.enter, g.enter_size);
   Keep(leave, g.leave, g.leave_size);
+  g.move_size = move;
   g.owner = ::getpid();
   g.resumed = 0;
   g.resized = 0;
@@ -198,8 +252,8 @@ void Take(int in_fd, int out_fd, std::string_view enter, std::string_view leave)
   InstallAltStack();
   InstallHandlers();
 
-  // Started as a background job (and continued there before its stop above), the program stops
-  // here (SIGTTOU) until `fg`, with every signal deliverable: `kill %1` ends it.
+  // Sent to the background since it found the foreground above, the program stops here (SIGTTOU)
+  // until `fg`, with every signal deliverable: `kill %1` ends it.
   g.applying = 1;
   const int set = ::tcsetattr(in_fd, TCSANOW, &raw);
   const int err = errno;
@@ -228,7 +282,7 @@ bool Push(std::string_view push, std::string_view pop) {
   const bool sent = !g.in_modes || WriteLoop(push.data(), push.size(), 0, false);
   if (sent) {
     // What a resume sends after a pop, and a way out while pushed: `enter` then the push, the pop
-    // then `leave`, each in one write.
+    // then `leave` (its cursor's move still last), each in one write.
     std::memcpy(g.enter_push, g.enter, g.enter_size);
     push.copy(g.enter_push + g.enter_size, push.size());
     g.enter_push_size = g.enter_size + push.size();
@@ -255,7 +309,7 @@ void Give() {
 }
 
 bool InProgramModes() {
-  return g.taken && g.in_modes;
+  return g.taken && g.in_modes && Owner();
 }
 
 bool Background() {
@@ -264,11 +318,9 @@ bool Background() {
 
 void AwaitForeground() {
   if (!g.in_background) return;
-  // Restarting output, which does nothing to a terminal whose output is not suspended, is a change
-  // the kernel lets only the foreground make: a background job stops here (SIGTTOU) until `fg`,
-  // whose continue takes the terminal again (OnContinue). Where the job cannot be stopped
-  // (SIGTTOU ignored or held, an orphaned process group) this returns at once.
-  ::tcflow(g.in, TCOON);
+  // Stopped until `fg`, whose continue takes the terminal again (OnContinue). Where the job cannot
+  // be stopped this returns at once.
+  StopInBackground(g.in);
   // In the foreground, and no continue has taken the terminal: a shell's `fg` sends none to a job
   // that was running (one whose stop could not happen, or a `fg` that came before it).
   if (g.in_background && Foreground(g.in)) {

@@ -33,6 +33,7 @@ struct State {
   std::size_t enter_size = 0;
   char leave[kMaxSetupBytes + 1]{};
   std::size_t leave_size = 0;
+  std::size_t move_size = 0;  // the cursor's move that ends `leave` (and the pop and `leave`)
   // Push: `enter` and the push, the pop and `leave`; and whether a pair is kept, and pushed now.
   char enter_push[kMaxSetupBytes + 1]{};
   std::size_t enter_push_size = 0;
@@ -62,18 +63,29 @@ extern State g;
 
 // True when the process group is the foreground of the terminal of `fd`.
 bool Foreground(int fd);
+// The program's side, never a handler's. Stops the program, a background job of the terminal of
+// `fd` that needs its terminal, as the kernel stops such a job, until a continue: by SIGTTOU,
+// or where that would not stop it (ignored, held, or the host's to handle) by SIGTTIN, sent to
+// its process group, as a read would have it sent. Returns at once where neither would stop it,
+// or where the kernel discards the stop (an orphaned process group); false when the kernel said
+// so (only SIGTTOU's way can tell).
+bool StopInBackground(int fd);
 // False in a child the host forked without exec: the terminal, its modes and the handlers' state
 // are its parent's, and the child's signals must take their course as if there were no handlers.
 bool Owner();
 // Gives the terminal back, if the program's modes are set (or being set).
 void Leave();
+// Writes what undoes `enter` and a push kept: the pop, if pushed, and `leave`, with its cursor's
+// move at the end when `move`. Leaves the modes alone.
+void SendLeave(bool move);
 // Gives the terminal back on a way out: marked first, so that a continue (or a stop the kernel
 // discards) that comes at any moment from here on cannot take it again.
 void LeaveForGood();
 // Makes the wake pipe readable.
 void Wake();
 // After a stop (or a stop the kernel discarded), or any continue: the program's modes again and
-// a repaint reported, if the program is in the foreground.
+// a repaint reported, if the program is in the foreground; in the background, the terminal's
+// settings given back if a stop that no handler saw left them set.
 void Resume();
 
 // --- tty_signals.cpp (the program's side: never from a handler) ---

@@ -1,5 +1,6 @@
 // The tty layer's write: one loop for the program's updates and the handlers' bytes alike, that
-// never blocks with a signal held and waits in poll, where every signal is delivered.
+// never blocks with a signal held and waits in poll, where every signal is delivered; and, for
+// the program's writes, the input read while they wait (tty.hpp: WatchInput).
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -20,6 +21,25 @@ constexpr char kCancel = '\x18';
 // in that time is not reading at all (a frozen link), and the program must end all the same.
 constexpr int kLeavePollMs = 20;
 constexpr int kLeavePolls = 25;
+
+// The program's side only: what reads the input while a write of the program's waits, and whether
+// it is reading now. Never touched by a handler.
+InputWatch* g_watch = nullptr;
+bool g_watching = false;
+
+// Waits for the terminal to take more output: for at most kLeavePollMs where `bounded`; else
+// without a limit, and where a watch is set, for input too, which the watch then reads.
+void AwaitOutput(bool bounded) {
+  pollfd fds[2] = {{OutFd(), POLLOUT, 0}, {InputFd(), POLLIN, 0}};
+  if (bounded || g_watch == nullptr || g_watching) {
+    ::poll(fds, 1, bounded ? kLeavePollMs : -1);
+    return;
+  }
+  if (::poll(fds, 2, -1) <= 0 || (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) == 0) return;
+  g_watching = true;
+  g_watch->TakeInputWhileWriting();
+  g_watching = false;
+}
 
 // One write that never blocks: through the terminal opened again non-blocking, which shares no
 // flags with the descriptor the program was given; failing that, the given descriptor is made
@@ -53,8 +73,7 @@ bool WriteLoop(const char* p, std::size_t n, int polls, bool whole_update) {
     if (w < 0 && errno == EINTR) continue;
     if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && polls != 0) {
       if (polls > 0) --polls;
-      pollfd pfd{OutFd(), POLLOUT, 0};
-      ::poll(&pfd, 1, polls < 0 ? -1 : kLeavePollMs);
+      AwaitOutput(polls >= 0);
       continue;
     }
     return false;
@@ -69,6 +88,10 @@ void WriteBoundedCancelling(const char* p, std::size_t n) {
 
 bool Write(std::string_view bytes) {
   return WriteLoop(bytes.data(), bytes.size(), -1, true);
+}
+
+void WatchInput(InputWatch* watch) {
+  g_watch = watch;
 }
 
 }  // namespace vellumix::tty

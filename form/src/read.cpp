@@ -21,6 +21,33 @@ bool MovesBack(std::int16_t readkey) {
   return code == exitcode::kUp || code == exitcode::kBackOut;
 }
 
+// A field that was never declared: its table entry has no row. DeclareField stores a row of 1 to
+// 25 or refuses the field, and nothing empties an entry, so an entry without one was never filled.
+bool Declared(const FormState& fs, int i) {
+  return fs.FieldRow[i] != 0;
+}
+
+// A read that has reached field i, which was never declared: FieldCount is past the form, as the
+// fetches leave it (one past the last field) when a host reads again without setting it back. The
+// form is the declared fields below i.
+ConsoleError PastTheForm(const FormState& fs, int i) {
+  int fields = i - 1;
+  while (fields > 0 && !Declared(fs, fields)) --fields;
+  std::string detail = "FieldCount is " + std::to_string(fs.FieldCount);
+  if (fields == 0) {
+    detail +=
+        ", but no field was declared; set FieldCount to 0 and declare the form's fields before "
+        "reading it";
+  } else {
+    detail += ", past the " +
+              (fields == 1 ? std::string("one declared field")
+                           : std::to_string(fields) + " declared fields") +
+              "; set it back to " + std::to_string(fields) + " before reading again";
+  }
+  return ConsoleError(kSubscriptOutOfRange, "", std::move(detail),
+                      "ReadForm in field " + std::to_string(i));
+}
+
 }  // namespace
 
 void ReadForm(FormState& fs, std::int16_t& current) {
@@ -40,6 +67,9 @@ void ReadForm(FormState& fs, std::int16_t& current) {
   }
   for (;;) {
     const int i = current;
+    // Checked before the editor is handed the entry, which would fail on its row 0 with no word
+    // of FieldCount. (A field number past the table fails in the editor's call below.)
+    if (i <= kMaxFields && !Declared(fs, i)) throw PastTheForm(fs, i);
     try {
       detail::EditFieldIn(fs, fs.FieldRow[i], fs.FieldCol[i], fs.FieldPrompt[i], fs.FieldValue[i],
                           fs.FieldPicture[i]);
@@ -70,11 +100,12 @@ void FetchValue(FormState& fs, std::string& variable) {
 }
 
 std::string ValueText(std::string_view value, std::string_view picture) {
-  const std::size_t last = value.find_last_not_of(' ');
-  if (last == std::string_view::npos) return {};
-  value = value.substr(0, last + 1);
-  if (picture == picture::kNumericJustified) value.remove_prefix(value.find_first_not_of(' '));
-  return Cp437ToUtf8(value);
+  // Converted first, then trimmed: byte 0 shows as a blank and comes out of the conversion as a
+  // space, so that it is padding like any other. No byte of a longer UTF-8 sequence is a space.
+  std::string text = Cp437ToUtf8(value);
+  text.erase(text.find_last_not_of(' ') + 1);
+  if (picture == picture::kNumericJustified) text.erase(0, text.find_first_not_of(' '));
+  return text;
 }
 
 }  // namespace vellumix

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The report of a console error on a real terminal: PROGRAM (console_error_program.cpp) runs in a
-# detached tmux pane; two keys typed at once let it reach its fault with the second key already
-# typed. The report must show on the screen with "Hit any key to return to system", the key typed
-# ahead must be discarded (the program still waits), a further key must end it with status 1,
-# and the terminal must be as it was found, with the report left on the screen.
+# detached tmux pane, its stderr sent to a file; two keys typed at once let it reach its fault
+# with the second key already typed. The report must show on the screen with "Hit any key to
+# return to system", the key typed ahead must be discarded (the program still waits), a further
+# key must end it with status 1, and the terminal must be as it was found, with the report left
+# on the screen. The file must stay empty while the report waits, and hold the report's line once
+# the terminal is given back. Run again with stderr on the terminal, the report shows once.
 #
 #   console_error_e2e.sh PROGRAM
 #
@@ -22,22 +24,28 @@ tm() { tmux -L "$SOCKET" -f /dev/null "$@"; }
 write_wrapper
 screen() { tm capture-pane -p -t err | sed 's/ *$//'; }
 shows() { screen | grep -qF -- "$1"; }
+shows_on() { tm capture-pane -p -t "$1" | grep -qF -- "$2"; }
 
-tm new-session -d -s err -x 80 -y 25 "$WORK/wrap.sh '$PROGRAM' '$WORK'"
+REPORT="Illegal function call in module VELLUMIX at address Locate(26, 1)"
+# The program with its stderr in $WORK/err.
+printf '#!/bin/sh\nexec %q 2>%q\n' "$PROGRAM" "$WORK/err" >"$WORK/logged.sh"
+chmod +x "$WORK/logged.sh"
+
+tm new-session -d -s err -x 80 -y 25 "$WORK/wrap.sh '$WORK/logged.sh' '$WORK'"
 until_ok 20 shows "Press a key for the fault." || fail "the program never painted"
 until_ok 20 test -s "$WORK/pid" || fail "the wrapper kept no pid"
 pid=$(cat "$WORK/pid" 2>/dev/null)
 read_before=$(bytes_read "$pid")
 tm send-keys -t err -l "ab"
 until_ok 20 shows "Hit any key to return to system" || fail "no report on the screen"
-shows "Illegal function call in module VELLUMIX at address Locate(26, 1)" ||
-  fail "the report's line: $(screen | sed -n 2p)"
+shows "$REPORT" || fail "the report's line: $(screen | sed -n 2p)"
 # Both keys read (they go in one write: the report shows once the first is read), and the
 # program waiting again: the one typed ahead has not ended it.
 tty=$(tm display -p -t err '#{pane_tty}')
 until_ok 20 eval "has_read '$pid' $((${read_before:-0} + 2)) && input_read '$tty'" ||
   fail "the program did not read both keys and wait again"
 [ ! -s "$WORK/status" ] || fail "the key typed ahead was taken as the answer to the report"
+[ ! -s "$WORK/err" ] || fail "stderr written while the report is up: $(cat "$WORK/err")"
 tm send-keys -t err -l "c"
 until_ok 20 test -s "$WORK/status" || fail "the program did not end after a key"
 [ "$(cat "$WORK/status" 2>/dev/null)" = 1 ] || fail "exit status $(cat "$WORK/status" 2>/dev/null), want 1"
@@ -46,6 +54,30 @@ shows "Illegal function call in module VELLUMIX" || fail "the report did not sta
 cmp -s "$WORK/before" "$WORK/after" || fail "terminal modes not restored"
 [ "$(tm display -p -t err '#{cursor_flag} #{wrap_flag}')" = "1 1" ] ||
   fail "cursor not shown or autowrap not back on"
+[ "$(cat "$WORK/err" 2>/dev/null)" = "console_error_program: $REPORT" ] ||
+  fail "stderr, want the report's line after the program's name: $(cat "$WORK/err" 2>/dev/null)"
+
+# Again with stderr on the terminal: the report stays on the screen, and is not written there twice.
+mkdir "$WORK/tty"
+tm new-session -d -s tty -x 80 -y 25 "$WORK/wrap.sh '$PROGRAM' '$WORK/tty'"
+until_ok 20 shows_on tty "Press a key for the fault." || fail "the second run never painted"
+tm send-keys -t tty -l "a"
+until_ok 20 shows_on tty "Hit any key to return to system" || fail "no report in the second run"
+# The answer typed until the program takes it: a key that came before the report had discarded
+# the keys typed ahead would be discarded with them.
+answered=0
+for _ in $(seq 250); do
+  tm send-keys -t tty -l "b"
+  if shows_on tty 'PROMPT$'; then
+    answered=1
+    break
+  fi
+  sleep 0.02
+done
+[ "$answered" = 1 ] || fail "no prompt after the second run ended"
+shows_on tty "$REPORT" || fail "the report did not stay on the screen in the second run"
+[ "$(tm capture-pane -p -t tty | grep -cF -- "$REPORT")" = 1 ] ||
+  fail "with stderr on the terminal, the report shows other than once: $(tm capture-pane -p -t tty)"
 
 [ "$failed" = 0 ] && echo "console error report: all checks passed"
 exit "$failed"

@@ -3,7 +3,7 @@
 // host that does what hosts may do around a form (catch a signal, fork a helper):
 //
 //   form_program [--bell] [--confirm] [--width N] [--fields N] [--wait-first] [--catch SIGNAL]
-//                [--fork-child FD] [--fault]
+//                [--fork-child FD] [--fault] [--exit STATUS]
 //
 // It paints a title line and one field of unedited input (picture " "), or N such fields on rows
 // of their own with --fields, reads the form, and once the terminal is given back prints how the
@@ -15,6 +15,9 @@
 //
 // With --fault, once the read has ended it moves the cursor off the screen: the console error's
 // report is shown, it waits for a key, and the program ends with status 1, printing nothing.
+// With --exit, once the read has ended it writes kExitLine below the fields and calls
+// std::exit(STATUS) from inside the form code, printing nothing: the line is the screen's last
+// change, which no read has shown.
 // With --wait-first it waits for one key before the read, with the cursor still hidden, so that a
 // test can find the terminal in that state. With --catch it installs a handler of its own for
 // SIGNAL (a number) before it takes the terminal, and prints after the result line how often the
@@ -25,6 +28,7 @@
 //   s  crashes (a write to a page that may not be written)
 //   t  calls std::terminate()
 //   r  returns out of RunOnTerminal, through the library's way out, and ends with status 0
+//   x  writes a line on its copy of the screen, then ends with std::exit(0)
 // Until then a signal may end it or stop it. Exit status: RunOnTerminal's (0 when the form was
 // read), 2 for a bad command line.
 #include <signal.h>
@@ -57,6 +61,9 @@ constexpr int kDefaultWidth = 10;
 constexpr int kMaxWidth = 60;      // prompt and delimiters included, it still fits on 80 columns
 constexpr int kMaxFields = 10;     // one per row below the first field, all on the screen
 constexpr int kOffScreenRow = 26;  // the console error of --fault
+constexpr std::string_view kExitLine = "Leaving by std::exit.";
+constexpr int kChildRow = 20;  // the helper's line (x)
+constexpr std::string_view kChildLine = "The helper's line.";
 
 struct Settings {
   bool bell = false;
@@ -67,6 +74,7 @@ struct Settings {
   bool fault = false;
   int catch_signal = 0;  // 0: none
   int child_fd = -1;     // -1: no helper is forked
+  int exit_status = -1;  // -1: the form code returns
 };
 
 // The helper's commands (--fork-child).
@@ -74,6 +82,7 @@ constexpr char kChildExit = 'q';
 constexpr char kChildCrash = 's';
 constexpr char kChildTerminate = 't';
 constexpr char kChildReturn = 'r';
+constexpr char kChildStdExit = 'x';
 constexpr std::size_t kPageBytes = 4096;
 
 volatile std::sig_atomic_t g_caught = 0;
@@ -98,6 +107,10 @@ void RunChild(int fd) {
       std::terminate();
     case kChildReturn:
       return;
+    case kChildStdExit:
+      vellumix::Locate(kChildRow, kLeftCol);
+      vellumix::WriteText(kChildLine);
+      std::exit(0);
     default:
       break;
   }
@@ -128,6 +141,9 @@ bool Parse(int argc, char** argv, Settings& s) {
     } else if (arg == "--fork-child" && i + 1 < argc) {
       s.child_fd = std::atoi(argv[++i]);
       if (s.child_fd < 0) return false;
+    } else if (arg == "--exit" && i + 1 < argc) {
+      s.exit_status = std::atoi(argv[++i]);
+      if (s.exit_status < 0 || s.exit_status > 255) return false;
     } else {
       return false;
     }
@@ -142,7 +158,7 @@ int main(int argc, char** argv) {
   if (!Parse(argc, argv, settings)) {
     std::fprintf(stderr,
                  "usage: %s [--bell] [--confirm] [--width 1-%d] [--fields 1-%d] [--wait-first] "
-                 "[--catch SIGNAL] [--fork-child FD] [--fault]\n",
+                 "[--catch SIGNAL] [--fork-child FD] [--fault] [--exit STATUS]\n",
                  kProgram, kMaxWidth, kMaxFields);
     return 2;
   }
@@ -185,6 +201,11 @@ int main(int argc, char** argv) {
     for (std::string& value : values) vellumix::FetchValue(fs, value);
     readkey = fs.Readkey;
     if (settings.fault) vellumix::Locate(kOffScreenRow, kLeftCol);
+    if (settings.exit_status >= 0) {
+      vellumix::Locate(kFieldRow + settings.fields + 1, kLeftCol);
+      vellumix::WriteText(kExitLine);
+      std::exit(settings.exit_status);
+    }
     vellumix::CloseChannel();
   });
   // The terminal is given back by now: the line goes below the last screen.

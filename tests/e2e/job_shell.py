@@ -2,7 +2,7 @@
 """A shell's job control and nothing else, driven by a test through a socket instead of a person
 at a prompt, so that each step between a stop and a continue happens when the test says:
 
-    tests/e2e/job_shell.py CONTROL_FD [--background] [--job-ignores N] PROGRAM [ARG...]
+    tests/e2e/job_shell.py CONTROL_FD [--background] [--job-ignores N[,N...]] PROGRAM [ARG...]
 
 It runs as the leader of a session whose controlling terminal is its standard input, starts
 PROGRAM as a job (a process group of its own) in the foreground, or in the background as `&`
@@ -21,7 +21,7 @@ takes the terminal back when its foreground job stops, keeping the job's modes t
 editor's modes (no line editing, no echo), so that every byte typed is there to be read at once. Unlike a shell it never reads the terminal:
 bytes typed while it has it stay there for whoever reads next. It ends when the job ends, with
 the job's status (128 + N for death by signal N). With --job-ignores the job starts with signal N
-ignored, as a program that ignores it would be.
+(each of the signals listed) ignored, as a program that ignores it would be.
 """
 import os
 import select
@@ -46,15 +46,12 @@ def start(argv, background, job_ignores):
             os.tcsetpgrp(TTY, os.getpid())
         for sig in SHELL_IGNORES:
             signal.signal(sig, signal.SIG_DFL)
-        if job_ignores:
-            signal.signal(job_ignores, signal.SIG_IGN)
+        for sig in job_ignores:
+            signal.signal(sig, signal.SIG_IGN)
         os.execv(argv[0], argv)
     try:
         os.setpgid(pid, pid)
-    except PermissionError:
-        # EACCES: the child has already run its exec, and so its own setpgid before it; a shell
-        # ignores this error for the same reason. On a busy machine the child often gets there
-        # first.
+    except PermissionError:  # the child has run exec already, its own setpgid done before it
         pass
     if not background:
         os.tcsetpgrp(TTY, pid)
@@ -74,9 +71,9 @@ def main():
     background = args[0] == "--background"
     if background:
         args = args[1:]
-    job_ignores = None
+    job_ignores = []
     if args[0] == "--job-ignores":
-        job_ignores = int(args[1])
+        job_ignores = [int(n) for n in args[1].split(",")]
         args = args[2:]
     for sig in SHELL_IGNORES:
         signal.signal(sig, signal.SIG_IGN)

@@ -345,7 +345,7 @@ def esc_at_once():
 
 def ways_out():
     """Every way out pops the flag it pushed and turns bracketed paste off: a normal end, Esc, a
-    console error, Ctrl-C and Ctrl-\\ in the protocol's forms (which end the program as SIGINT and
+    console error, the host's std::exit inside its form code, Ctrl-C and Ctrl-\\ in the protocol's forms (which end the program as SIGINT and
     SIGQUIT do), and every signal that ends the process (SIGTERM, SIGHUP, SIGINT, SIGQUIT, the
     faults and the rest)."""
     cases = [
@@ -353,6 +353,7 @@ def ways_out():
         ("Enter",              [],          b"ok" + CR,            (ENTER + CHANGED, "ok".ljust(WIDTH))),
         ("Esc",                [],          ESC_KEY,               (ESC_CODE, BLANK)),
         ("a console error",    ["--fault"], CR,                    1),
+        ("std::exit in the body", ["--exit", "3"], b"ok" + CR,     3),
         ("Ctrl-C as CSI 99;5u", [],         CTRL_C,                -signal.SIGINT),
         ("Ctrl-\\ as CSI 92;5u", [],        CTRL_BACKSLASH,        -signal.SIGQUIT),
     ]
@@ -494,6 +495,96 @@ def suspend():
         given_back(s, "Ctrl-Z that cannot stop")
     finally:
         s.close()
+
+
+def modes_given_back(s):
+    """What is wrong with the terminal's settings as the program leaves them: the flag pushed,
+    bracketed paste, autowrap or keypad transmit as the program sets them. Empty when none is."""
+    wrong = []
+    if s.stack:
+        wrong.append("flags %s pushed" % s.stack)
+    if s.underflow:
+        wrong.append("a pop without its push")
+    if last_mode(s.output, rb"2004") != "l":
+        wrong.append("bracketed paste on")
+    if last_mode(s.output, rb"7") != "h":
+        wrong.append("autowrap off")
+    if last_mode(s.output, rb"1") != "l":
+        wrong.append("keypad transmit on")
+    return wrong
+
+
+def background_resume():
+    """Stopped, then continued in the background by `bg`, the program stops on the terminal until
+    `fg`; by then the terminal has its settings back (the flag popped, bracketed paste off,
+    autowrap on, keypad transmit off), whichever stop it was: a Ctrl-Z, whose handler gives them
+    back, or a SIGSTOP, which no handler sees, so that the shell has them back once the program is
+    a background job. `kill %1` (SIGTERM, then SIGCONT) then ends it without a byte more, and the
+    shell's modes untouched; `fg` takes the terminal again, the flag pushed once."""
+    tstp, stop = (str(int(s)) for s in (signal.SIGTSTP, signal.SIGSTOP))
+    cases = [
+        # what                stop                 then
+        ("SIGSTOP, bg, kill", ("shell", "kill " + stop), "kill"),
+        ("Ctrl-Z, bg, kill",  ("key", CTRL_Z),           "kill"),
+        ("SIGTSTP, bg, kill", ("shell", "kill " + tstp), "kill"),
+        ("SIGSTOP, bg, fg",   ("shell", "kill " + stop), "fg"),
+    ]
+    for what, (kind, arg), then in cases:
+        job = protocol_job()
+        s = job.session
+        try:
+            if not started_with_protocol(s, what):
+                return
+            s.typed(b"ab")
+            if kind == "key":
+                s.write(arg)
+            else:
+                job.shell(arg)
+            if not job.state("T"):
+                continue
+            job.shell("bg")
+            # Continued, it looks for the foreground and stops on the terminal again.
+            def stopped_given_back():
+                s.pump(0)
+                return base.process_state(job.pid) == "T" and not modes_given_back(s)
+            if not base.until(stopped_given_back):
+                fail("%s: stopped in the background with the terminal not given back: %s" % (
+                    what, ", ".join(modes_given_back(s)) or "not stopped"))
+            s.pump(0.05)
+            if then == "kill":
+                mark = len(s.output)
+                modes = s.modes()
+                job.shell("kill %d" % signal.SIGTERM)
+                job.shell("kill %d" % signal.SIGCONT)
+                status = s.wait_exit(RESULT_TIMEOUT_S)
+                if status != 128 + signal.SIGTERM:
+                    fail("%s: the shell ended with %s, want %d (the job's SIGTERM)" % (
+                        what, status, 128 + signal.SIGTERM))
+                wrong = modes_given_back(s)
+                if wrong:
+                    fail("%s: the terminal left with %s" % (what, ", ".join(wrong)))
+                if ESC in s.output[mark:]:
+                    fail("%s: written from the background as it ended: %r" % (
+                        what, bytes(s.output[mark:])[:80]))
+                if s.modes() != modes:
+                    fail("%s: the shell's modes changed as the program ended" % what)
+                continue
+            mark = len(s.output)
+            job.shell("fg")
+            if not s.wait_until(lambda out: base.ERASE in out[mark:] and s.flags() & 1,
+                                RESULT_TIMEOUT_S):
+                fail("%s: no repaint with the flag pushed" % what)
+                continue
+            if last_mode(s.output, rb"2004") != "h" or last_mode(s.output, rb"1") != "h":
+                fail("%s: bracketed paste or keypad transmit not on again" % what)
+            s.typed(b"c")
+            if s.stack != [1]:
+                fail("%s: want the one flag pushed, got %s" % (what, s.stack))
+            s.write(CR)
+            expect_result(s, (ENTER + CHANGED, "abc".ljust(WIDTH)), what + ", c and Enter")
+            given_back(s, what + ", Enter")
+        finally:
+            job.close()
 
 
 # --- The same screens ---
@@ -643,11 +734,17 @@ def paste(text):
     return PASTE_START + text + PASTE_END
 
 
+# How long a paste under way waits for its next byte (KeyDecoder::kPasteTimeoutMs), and a pause
+# past it.
+PASTE_TIMEOUT_S = 3.0
+PAST_PASTE_TIMEOUT_S = PASTE_TIMEOUT_S + 0.8
+
+
 def pastes():
     """Bracketed paste: on while the form runs and off on the way out; inside a paste only text
     and line ends are keys, so a pasted Esc, Ctrl-End (CSI 1;5F), Ctrl-C in the protocol's form
     or answer types nothing, and a three-line record fills three fields; a paste whose end never
-    comes is ended after the sequence timeout, and what it held is dropped."""
+    comes is ended after the paste timeout, and what it held is dropped."""
     typed_ok = (ENTER + CHANGED, "ok".ljust(WIDTH))
     cases = [
         # what                        terminal      fields  sent, then after the pause  result
@@ -677,7 +774,9 @@ def pastes():
                 fail("%s: bracketed paste not turned on" % what)
             for i, piece in enumerate(pieces):
                 if i:
-                    time.sleep(0.8)  # past the 500 ms a cut sequence or paste is waited for
+                    # Past the time a cut paste, or a cut sequence, is waited for.
+                    cut = pieces[i - 1].rfind(PASTE_START) > pieces[i - 1].rfind(PASTE_END)
+                    time.sleep(PAST_PASTE_TIMEOUT_S if cut else 0.8)
                 s.write(piece)
             expect_result(s, want, what)
             given_back(s, what)
@@ -699,8 +798,48 @@ def pastes():
         s.close()
 
 
+def paste_never_presses_a_key():
+    """No byte of a paste acts as a key, whatever it is and however it comes: a sequence with the
+    8-bit CSI or SS3 of a UTF-8 locale (U+009B, U+008F), which once ended the read as PgDn,
+    Ctrl-End or Down; Ctrl-C, Ctrl-\\ and Ctrl-Z as bytes, which once ended or stopped the program
+    as the tty raised their signals; and the tail of a paste that pauses in the middle (a slow or
+    congested link) for 700 ms, or 2 s twice, which was once read as keys. Each paste is followed
+    by Enter: the read must end there, with the paste's text in the field."""
+    cases = [
+        # what                         pieces, a pause of the seconds given before each
+        ("8-bit CSI 6 ~ (PgDn)",       [(0, paste(b"ab\xC2\x9B" b"6~cd"))]),
+        ("8-bit CSI 1;5F (Ctrl-End)",  [(0, paste(b"ab\xC2\x9B" b"1;5Fcd"))]),
+        ("8-bit SS3 B (Down)",         [(0, paste(b"ab\xC2\x8F" b"Bcd"))]),
+        ("Ctrl-C",                     [(0, paste(b"ab\x03cd"))]),
+        ("Ctrl-\\",                     [(0, paste(b"ab\x1Ccd"))]),
+        ("Ctrl-Z",                     [(0, paste(b"ab\x1Acd"))]),
+        ("paused 700 ms before PgDn",  [(0, PASTE_START + b"ab"), (0.7, CSI + b"6~cd" + PASTE_END)]),
+        ("paused 2 s twice",           [(0, PASTE_START + b"ab"), (2.0, CSI + b"6~c"),
+                                        (2.0, b"d" + CSI + b"1;5F" + PASTE_END)]),
+    ]
+    want = (ENTER + CHANGED, "abcd".ljust(WIDTH))
+    for what, pieces in cases:
+        s = form("silent")
+        try:
+            if not s.started():
+                return
+            for i, (pause, piece) in enumerate(pieces):
+                time.sleep(pause)
+                if i + 1 < len(pieces):
+                    # The pause after it counts from when the program has read it.
+                    write_read(s, piece)
+                else:
+                    s.write(piece)
+            s.write(CR)
+            expect_result(s, want, "a paste with " + what + ", then Enter")
+            given_back(s, what)
+        finally:
+            s.close()
+
+
 CASES = {f.__name__: f for f in (detection, no_protocol, opt_out, esc_at_once, ways_out,
-                                  signal_keys_kept, suspend, editing_keys, pastes)}
+                                  signal_keys_kept, suspend, background_resume, editing_keys,
+                                  pastes, paste_never_presses_a_key)}
 
 if __name__ == "__main__":
     if len(sys.argv) != 3 or sys.argv[1] not in CASES:

@@ -641,14 +641,16 @@ class Job:
     """form_program as a job of job_shell.py, the shell leading the session on the terminal."""
 
     def __init__(self, background=False, ignores=None, terminal=Session):
-        """`terminal` makes the session from its argv and pass_fds: Session, or a kind of it
-        that answers as some terminal does."""
+        """`ignores`: a signal, or a tuple of them, that the job starts with ignored. `terminal`
+        makes the session from its argv and pass_fds: Session, or a kind of it that answers as
+        some terminal does."""
         self.control, theirs = socket.socketpair()
         argv = [sys.executable, JOB_SHELL, str(theirs.fileno())]
         if background:
             argv.append("--background")
         if ignores:
-            argv += ["--job-ignores", str(int(ignores))]
+            signals = ignores if isinstance(ignores, tuple) else (ignores,)
+            argv += ["--job-ignores", ",".join(str(int(sig)) for sig in signals)]
         self.session = terminal(argv + [FORM_PROGRAM, "--width", str(WIDTH)],
                                 pass_fds=(theirs.fileno(),))
         theirs.close()
@@ -694,9 +696,10 @@ def job_control():
     while it is a background job, continued in the foreground or in the background first), once
     it has the terminal again it repaints the whole screen by itself, before it takes any key: a
     key typed ahead shows only after the repaint, in the field it was typed into. Continued in
-    the background, it stops on the terminal at once, as programs that need their terminal do,
-    so that the shell's `fg` continues it; where it cannot stop (SIGTTOU ignored), it finds the
-    foreground by itself, `fg` sending no signal to a job that runs."""
+    the background, it stops on the terminal at once, as programs that need their terminal do
+    (by SIGTTOU, or by SIGTTIN where SIGTTOU is ignored), so that the shell's `fg` continues it;
+    where it cannot stop (both ignored), it finds the foreground by itself, `fg` sending no
+    signal to a job that runs."""
     tstp, stop, ttou = (str(int(s)) for s in (signal.SIGTSTP, signal.SIGSTOP, signal.SIGTTOU))
     # Each case: how the job starts, then the steps after "ab" is typed into the field (or,
     # started in the background, after the start), as (what, argument): ("key", bytes) typed at
@@ -723,7 +726,10 @@ def job_control():
          [("shell", "kill " + stop), ("state", "T")], b""),
         ("SIGSTOP, bg: stopped on the terminal, fg", {},
          [("shell", "kill " + stop), ("state", "T"), ("shell", "bg"), ("state", "T")], b""),
-        ("SIGTTOU ignored: Ctrl-Z, bg, it runs on, fg with no signal", {"ignores": signal.SIGTTOU},
+        ("SIGTTOU ignored: Ctrl-Z, bg: stopped by SIGTTIN, fg", {"ignores": signal.SIGTTOU},
+         [("key", CTRL_Z), ("state", "T"), ("shell", "bg"), ("state", "T")], b""),
+        ("SIGTTOU and SIGTTIN ignored: Ctrl-Z, bg, it runs on, fg with no signal",
+         {"ignores": (signal.SIGTTOU, signal.SIGTTIN)},
          [("key", CTRL_Z), ("state", "T"), ("shell", "bg"), ("state", "S")], b""),
         ("started in the background, fg", {"background": True},
          [("state", "T")], b""),
@@ -766,6 +772,94 @@ def job_control():
             s.write(CR)
             typed += ahead + b"c"
             expect_result(s, (ENTER + CHANGED, typed.decode().ljust(WIDTH)), what + ", then c")
+            if s.modes() != s.modes_before:
+                fail("%s: terminal modes not restored at the end" % what)
+        finally:
+            job.close()
+
+
+def bytes_read(pid):
+    """How many bytes the process has read so far (rchar of /proc/PID/io)."""
+    with open("/proc/%d/io" % pid) as f:
+        return int(next(line for line in f if line.startswith("rchar:")).split()[1])
+
+
+def waiting_running(pid):
+    """True once the process sleeps and has read nothing more for a while: it has read its
+    terminal's description and waits, running."""
+    before = bytes_read(pid)
+    time.sleep(0.1)
+    return process_state(pid) == "S" and bytes_read(pid) == before
+
+
+def comparable(modes):
+    """Terminal modes as tcgetattr gives them, with every control character as bytes (it gives VMIN
+    and VTIME as numbers when ICANON is off)."""
+    return modes[:6] + [[bytes([c]) if isinstance(c, int) else c for c in modes[6]]]
+
+
+def background_start():
+    """Started in the background (`&`), the program touches the terminal only once it is in the
+    foreground, whatever SIGTTOU's disposition: not a byte written (no form painted, no query
+    whose answer the shell would read), no mode read or changed. It waits stopped, as a program
+    that needs its terminal is: by SIGTTOU, or where that is ignored by SIGTTIN, so that `kill %1`
+    (SIGTERM, then SIGCONT) ends it and `fg` continues it; where neither can stop it (both
+    ignored), it waits running and finds the foreground by itself, `fg` sending no signal to a job
+    that runs. Once in the foreground it runs as usual."""
+    ttou, ttin = signal.SIGTTOU, signal.SIGTTIN
+    cases = [
+        # what                                ignores        waits      then
+        ("SIGTTOU ignored, fg",               (ttou,),       "T",       ["fg"]),
+        ("SIGTTOU ignored, bg, fg",           (ttou,),       "T",       ["bg", "fg"]),
+        ("SIGTTOU ignored, kill",             (ttou,),       "T",       ["kill"]),
+        ("SIGTTOU and SIGTTIN ignored, fg",   (ttou, ttin),  "running", ["fg"]),
+        ("SIGTTOU and SIGTTIN ignored, kill", (ttou, ttin),  "running", ["kill"]),
+        ("SIGTTOU at its default, kill",      (),            "T",       ["kill"]),
+    ]
+    for what, ignores, waits, steps in cases:
+        job = Job(background=True, ignores=ignores)
+        s = job.session
+        # The job shell's line editor's modes, which it sets before it starts the job.
+        editor = comparable(s.modes_before)
+        editor[3] &= ~(termios.ICANON | termios.ECHO)
+        try:
+            ok = True
+            for step in steps:
+                if waits == "T":
+                    ok = job.state("T")
+                elif not until(lambda: waiting_running(job.pid)):
+                    fail("%s: the program never waited (state %s)" % (what,
+                                                                     process_state(job.pid)))
+                    ok = False
+                s.pump(0.05)
+                if s.output or comparable(s.modes()) != editor:
+                    fail("%s: the terminal touched from the background: %r, modes %s" % (
+                        what, bytes(s.output)[:60],
+                        "the same" if comparable(s.modes()) == editor else "changed"))
+                    ok = False
+                if not ok:
+                    break
+                if step == "kill":
+                    # As a shell's kill does: SIGTERM, then SIGCONT to a job that is stopped.
+                    job.shell("kill %d" % signal.SIGTERM)
+                    if waits == "T":
+                        job.shell("kill %d" % signal.SIGCONT)
+                    status = s.wait_exit(RESULT_TIMEOUT_S)
+                    if status != 128 + signal.SIGTERM:
+                        fail("%s: the shell ended with %s, want %d (the job's SIGTERM)" % (
+                            what, status, 128 + signal.SIGTERM))
+                    if s.output or comparable(s.modes()) != editor:
+                        fail("%s: the terminal touched as the program ended: %r" % (
+                            what, bytes(s.output)[:60]))
+                else:
+                    job.shell(step)
+            if not ok or steps[-1] != "fg":
+                continue
+            if not s.started():
+                continue
+            s.typed(b"ab")
+            s.write(CR)
+            expect_result(s, (ENTER + CHANGED, "ab".ljust(WIDTH)), what + ", then ab and Enter")
             if s.modes() != s.modes_before:
                 fail("%s: terminal modes not restored at the end" % what)
         finally:
@@ -889,8 +983,8 @@ def children_of(pid):
 
 def forked_child():
     """A helper process forked by the host while its form runs, which does not exec, never
-    touches the terminal as it ends (by a signal, a crash, std::terminate, or a return through
-    the library's way out) or stops and continues: the parent's form runs on in its modes, and
+    touches the terminal as it ends (by a signal, a crash, std::terminate, a return through the
+    library's way out, or std::exit) or stops and continues: the parent's form runs on in its modes, and
     not one of the terminal's bytes is written meanwhile."""
     cases = [
         # what                                   signals sent              command byte
@@ -903,6 +997,7 @@ def forked_child():
         ("crashed",                              [],                       b"s"),
         ("ended by std::terminate",              [],                       b"t"),
         ("returned through the library",         [],                       b"r"),
+        ("ended by std::exit",                   [],                       b"x"),
         ("stopped and continued, then ended",    [signal.SIGTSTP, signal.SIGCONT], b"q"),
     ]
     for what, signals, command in cases:
@@ -948,10 +1043,256 @@ def forked_child():
             s.close()
 
 
+# --- A host that calls std::exit inside its form code ---
+
+EXIT_LINE = b"Leaving by std::exit."  # what form_program writes just before it calls std::exit
+PASTE_OFF = ESC + b"[?2004l"  # the first of the bytes that give the terminal back
+KEYPAD_LOCAL = ESC + b"[?1l"  # xterm-256color's rmkx begins so
+
+
+def exit_in_body():
+    """std::exit called from inside RunOnTerminal's body gives the terminal back as a return from
+    it does: the screen's last change (a line written after the read) shown first, then the
+    settings (bracketed paste off, keypad local, autowrap on, cursor shown) and the modes given
+    back, once; the exit status is the host's."""
+    s = form("--exit", "3")
+    try:
+        if not s.started():
+            return
+        s.typed(b"ok")
+        s.write(CR)
+        status = s.wait_exit(RESULT_TIMEOUT_S)
+        if status != 3:
+            fail("want exit status 3, got %s" % status)
+            return
+        out = bytes(s.output)
+        if EXIT_LINE not in out:
+            fail("the line written before std::exit was never shown")
+        elif PASTE_OFF in out and out.find(PASTE_OFF) < out.find(EXIT_LINE):
+            fail("the line written before std::exit was shown after the terminal was given back")
+        for what, sequence in (("bracketed paste off", PASTE_OFF),
+                               ("keypad local", KEYPAD_LOCAL)):
+            if out.count(sequence) != 1:
+                fail("%s sent %d times, want once" % (what, out.count(sequence)))
+        if last_mode(out, rb"7") != "h":
+            fail("autowrap left off")
+        if last_mode(out, rb"25") != "h":
+            fail("the cursor left hidden")
+        if s.modes() != s.modes_before:
+            lflag = s.modes()[3]
+            fail("terminal modes not restored (icanon %s, echo %s)" % (
+                bool(lflag & termios.ICANON), bool(lflag & termios.ECHO)))
+    finally:
+        s.close()
+
+
+# --- Mouse reports ---
+
+def mouse_reports():
+    """A mouse report in the X10 encoding (ESC [ M and three bytes), which a terminal sends after
+    another program left mouse reporting on, types nothing under a terminal whose entry does not
+    make ESC [ M a key (xterm's); the keys after it are keys. (Under the SCO entries ESC [ M is
+    F1: sco_function_keys.)"""
+    reports = [
+        # what                                        bytes
+        ("a click at column 1, row 1 and its release", ESC + b"[M !!" + ESC + b"[M#!!"),
+        ("a click at column 201, row 1",               ESC + b"[M \xe9!" + ESC + b"[M#\xe9!"),
+        ("a click with the 8-bit CSI of UTF-8",        b"\xc2\x9bM !!\xc2\x9bM#!!"),
+    ]
+    for what, report in reports:
+        s = form()
+        try:
+            if not s.started():
+                return
+            s.write(report)
+            s.write(b"ok" + CR)
+            expect_result(s, (ENTER + CHANGED, "ok".ljust(WIDTH)), what + ", then ok and Enter")
+        finally:
+            s.close()
+
+
+# --- Ctrl-C, Ctrl-\ and Ctrl-Z, which the program raises itself ---
+
+CTRL_C = b"\x03"
+CTRL_BACKSLASH = b"\x1C"
+CTRL_X = b"\x18"
+
+
+def read_so_far(pid):
+    """How many bytes the process has read so far (rchar of /proc/PID/io), the wake-ups its
+    handlers send it included."""
+    with open("/proc/%d/io" % pid) as f:
+        return int(next(line for line in f if line.startswith("rchar:")).split()[1])
+
+
+def settled(pid):
+    """Waits until the process sleeps and has read nothing for a while: it is waiting."""
+    def still():
+        before = read_so_far(pid)
+        time.sleep(0.05)
+        return before == read_so_far(pid) and process_state(pid) == "S"
+    return until(still)
+
+
+def signal_bytes():
+    """The tty raises no signal for the keyboard's signal characters: the program reads them and
+    raises the signals itself, as the tty would have, for the characters the tty has (stty intr
+    ^X makes Ctrl-X the interrupt and Ctrl-C a key like another), and, where the host ignores
+    SIGINT, Ctrl-C does nothing and the form goes on."""
+    cases = [
+        # what                        tty's intr  ignored         typed                  want
+        ("Ctrl-C",                    None,       None,           [CTRL_C],              -signal.SIGINT),
+        ("Ctrl-\\",                    None,       None,           [CTRL_BACKSLASH],      -signal.SIGQUIT),
+        ("Ctrl-X with stty intr ^X",  CTRL_X,     None,           [CTRL_X],              -signal.SIGINT),
+        ("Ctrl-C with stty intr ^X",  CTRL_X,     None,           [b"o", CTRL_C, b"k" + CR],
+         (ENTER + CHANGED, "ok".ljust(WIDTH))),
+        ("Ctrl-C with SIGINT ignored", None,      signal.SIGINT,  [b"o", CTRL_C, b"k" + CR],
+         (ENTER + CHANGED, "ok".ljust(WIDTH))),
+    ]
+    for what, intr, ignore, typed, want in cases:
+        pair = os.openpty()
+        if intr is not None:
+            modes = termios.tcgetattr(pair[1])
+            modes[6][termios.VINTR] = intr
+            termios.tcsetattr(pair[1], termios.TCSANOW, modes)
+        s = form(pty=pair, ignore=ignore)
+        try:
+            if not s.started():
+                return
+            for key in typed:
+                # Each key in a read of its own, once the program waits again: a signal's flush
+                # takes only the keys of its own read.
+                if not settled(s.proc.pid):
+                    fail("%s: the program never waited for a key" % what)
+                s.write(key)
+            if isinstance(want, tuple):
+                expect_result(s, want, what)
+            else:
+                status = s.wait_exit(RESULT_TIMEOUT_S)
+                if status != want:
+                    fail("%s: want status %s, got %s" % (what, want, status))
+            if s.proc.poll() is not None and s.modes() != s.modes_before:
+                fail("%s: the terminal's modes were not restored" % what)
+        finally:
+            s.close()
+
+
+def system_call(pid):
+    """What the process is blocked in (/proc/PID/syscall: the call's number and arguments), or
+    None where the system does not say (a ptrace scope that hides it)."""
+    try:
+        with open("/proc/%d/syscall" % pid) as f:
+            return f.read().split()
+    except OSError:
+        return None
+
+
+def stall_output(s, pid, how):
+    """Makes the terminal of `s` take no more output, `how`: "suspended" (tcflow TCOOFF, as XOFF
+    does) or "full" (nobody reads it any more, and repaints fill it up). Then has the program
+    repaint once more, and waits until it is blocked in that write: asleep in another call than
+    the wait for a key it was in before (where the system does not say which call, asleep for a
+    while after the resize). False (and a failure) if it never is."""
+    if not settled(pid):
+        fail("%s: the program never waited for a key" % how)
+        return False
+    waiting_for_key = system_call(pid)
+    sizes = [(25, 80), (30, 100)]
+    if how == "suspended":
+        termios.tcflow(s.slave, termios.TCOOFF)
+    else:
+        deadline = time.monotonic() + 20.0
+        i = 0
+        while select.select([], [s.slave], [], 0)[1] and time.monotonic() < deadline:
+            i += 1
+            set_size(s.master, *sizes[i % 2])
+            time.sleep(0.002)
+    if select.select([], [s.slave], [], 0)[1]:
+        fail("%s: the terminal still takes output" % how)
+        return False
+    set_size(s.master, 27, 90)
+
+    def in_write():
+        call = system_call(pid)
+        return process_state(pid) == "S" and (call is None or call != waiting_for_key)
+
+    def stays_in_write():
+        if not in_write():
+            return False
+        time.sleep(0.2)
+        return in_write()
+    if not until(stays_in_write):
+        fail("%s: the program never blocked in a write" % how)
+        return False
+    return True
+
+
+def signal_while_stalled():
+    """While the terminal takes no output (suspended by XOFF or tcflow, or a terminal that stops
+    reading), the program blocked in a write still reads its input: Ctrl-C and Ctrl-\\ end it
+    within a bound, by their signals, with the terminal's modes as it found them; Ctrl-Z stops it,
+    and once output flows again `fg` brings it back with the form as it was."""
+    for how in ("suspended", "full"):
+        for what, key, sig in (("Ctrl-C", CTRL_C, signal.SIGINT),
+                               ("Ctrl-\\", CTRL_BACKSLASH, signal.SIGQUIT)):
+            name = "%s while the terminal is %s" % (what, how)
+            s = form()
+            try:
+                if not s.started() or not stall_output(s, s.proc.pid, how):
+                    return
+                t0 = time.monotonic()
+                # Straight to the terminal: Session.write reads the program's output meanwhile,
+                # which would let a full terminal take more.
+                os.write(s.master, key)
+                try:
+                    status = s.proc.wait(timeout=RESULT_TIMEOUT_S)
+                except subprocess.TimeoutExpired:
+                    fail("%s: the program still runs %.0f s after it" % (name, RESULT_TIMEOUT_S))
+                    continue
+                took = time.monotonic() - t0
+                if status != -sig:
+                    fail("%s: want death by %s, got status %d" % (name, sig.name, status))
+                if s.modes() != s.modes_before:
+                    fail("%s: the terminal's modes were not restored" % name)
+                print("%s ended the program in %.0f ms" % (name, took * 1000))
+            finally:
+                termios.tcflow(s.slave, termios.TCOON)
+                s.close()
+
+    job = Job()
+    s = job.session
+    try:
+        if not s.started():
+            return
+        s.typed(b"ab")
+        if not stall_output(s, job.pid, "suspended"):
+            return
+        os.write(s.master, CTRL_Z)
+        if not job.state("T"):
+            fail("Ctrl-Z while the terminal is suspended: the program did not stop")
+            return
+        termios.tcflow(s.slave, termios.TCOON)
+        mark = len(s.output)
+        job.shell("fg")
+        if not s.wait_until(lambda out: TITLE in out[out.find(ERASE, mark):] and
+                            ERASE in out[mark:], RESULT_TIMEOUT_S):
+            fail("Ctrl-Z while suspended, fg: no whole repaint")
+            return
+        s.typed(b"c")
+        s.write(CR)
+        expect_result(s, (ENTER + CHANGED, "abc".ljust(WIDTH)), "Ctrl-Z while suspended, fg, c")
+        if s.modes() != s.modes_before:
+            fail("Ctrl-Z while suspended: terminal modes not restored at the end")
+    finally:
+        termios.tcflow(s.slave, termios.TCOON)
+        job.close()
+
+
 CASES = {f.__name__: f for f in (cut_sequence, frozen_terminal, fatal_signals, ignored_signals,
-                                  host_handlers, bell_storm, job_control, stop_while_leaving,
-                                  not_controlling, forked_child, error_prompt,
-                                  eight_bit_controls, padding, sco_function_keys)}
+                                  host_handlers, bell_storm, job_control, background_start,
+                                  stop_while_leaving, not_controlling, forked_child, error_prompt,
+                                  exit_in_body, eight_bit_controls, padding, sco_function_keys,
+                                  mouse_reports, signal_bytes, signal_while_stalled)}
 
 if __name__ == "__main__":
     if len(sys.argv) < 3 or sys.argv[1] not in CASES:

@@ -15,6 +15,15 @@
 #   stop_bg_fg       in an interactive bash: Ctrl-Z, bg, fg. Continued in the background, the
 #                    program stops on the terminal; fg brings the form back whole before any key
 #                    is typed, and the next key lands in the field where it can be seen.
+#   stop_bg_kill     in an interactive bash: SIGSTOP (which no handler sees), bg, kill %1. The
+#                    pane's autowrap and keypad are given back once the program is continued in
+#                    the background, and its modes are the shell's after kill %1.
+#   ignored_ttou     started with & in an interactive bash that ignores SIGTTOU (trap '' TTOU):
+#                    it waits, stopped, without a byte written or a mode changed, until kill %1
+#                    ends it or fg gives it the terminal, where it runs as usual.
+#   orphaned_background
+#                    started with (PROGRAM &) in an interactive bash, its process group orphaned
+#                    in the background: it refuses to start, says why, and leaves the terminal.
 #   own_session      started with setsid -w, so that the pane's terminal is not its controlling
 #                    terminal: it refuses to start, says why, and leaves the terminal as it was.
 #
@@ -211,6 +220,124 @@ stop_bg_fg() {
     fail "the shell's terminal modes changed: $(diff "$WORK/before" "$WORK/after" | tr '\n' ' ')"
 }
 
+# --- SIGSTOP, bg, kill %1 in an interactive shell ---
+# The pane's settings that the program changes and must give back, in tmux's words: autowrap on,
+# the keypad and its cursor keys local, e.g. "wrap 1 keypad 0 cursor keys 0".
+pane_settings() {
+  tm display -p -t "$1" 'wrap #{wrap_flag} keypad #{keypad_flag} cursor keys #{keypad_cursor_flag}'
+}
+GIVEN_BACK="wrap 1 keypad 0 cursor keys 0"
+# shellcheck disable=SC2317  # called through until_ok
+settings_given_back() { [ "$(pane_settings "$1")" = "$GIVEN_BACK" ]; }
+stop_bg_kill() {
+  tm new-session -d -s stop -x 80 -y 25 bash --norc --noprofile -i
+  press stop "=PS1='PROMPT\$ '; stty -a >'$WORK/before'" Enter
+  until_ok 10 test -s "$WORK/before" || { fail "the shell did not start"; return; }
+  press stop "='$PROGRAM'" Enter
+  until_ok 10 shows stop "Numeric Right Justified" || { fail "the form never appeared"; return; }
+  local pid
+  pid=$(program_pid stop)
+  settings_given_back stop && fail "the form runs with the pane's settings as they were"
+  # A stop that no handler of the program sees.
+  # bash's lines land where the form's cursor is, with the form's lines below them.
+  kill -STOP "$pid"
+  until_ok 10 eval 'shows stop Stopped && shows stop "PROMPT\$"' ||
+    { fail "SIGSTOP did not stop the program: $(screen_line stop)"; return; }
+  press stop =bg Enter
+  until_ok 10 eval 'screen_of stop | grep -qE "^\[1\]\+ .* &"' ||
+    { fail "bg did not continue the program: $(screen_line stop)"; return; }
+  # Continued in the background, it stops on the terminal, having given the settings back.
+  until_ok 10 stopped "$pid" || fail "the program did not stop on the terminal after bg"
+  until_ok 10 settings_given_back stop ||
+    fail "after bg the pane has $(pane_settings stop), want $GIVEN_BACK"
+  press stop "=kill %1; date +%s%N >'$WORK/killed'" Enter
+  until_ok 10 test -s "$WORK/killed" || { fail "the shell did not run kill %1"; return; }
+  until_ok 10 ended "$pid" || { fail "kill %1 did not end the program"; kill -KILL "$pid"; return; }
+  settings_given_back stop || fail "after kill %1 the pane has $(pane_settings stop), want $GIVEN_BACK"
+  press stop "=stty -a >'$WORK/after'" Enter
+  until_ok 10 test -s "$WORK/after" || { fail "the shell did not take the next command"; return; }
+  cmp -s "$WORK/before" "$WORK/after" ||
+    fail "the shell's terminal modes changed: $(diff "$WORK/before" "$WORK/after" | tr '\n' ' ')"
+}
+
+# --- Started with & while SIGTTOU is ignored: it waits for the foreground all the same ---
+# start_ignoring_ttou PANE: has the pane's shell ignore SIGTTOU (trap '' TTOU, which its jobs
+# inherit) and start the program in the background once the shell is back at its prompt, as
+# background_kill does; the program's pid in $WORK/pid.
+start_ignoring_ttou() {
+  rm -f "$WORK/go" "$WORK/pid"
+  press "$1" "=trap '' TTOU; (until [ -e '$WORK/go' ]; do sleep 0.02; done; exec '$PROGRAM') & echo \$! >'$WORK/pid'" Enter
+  until_ok 10 test -s "$WORK/pid" || { fail "the job was not started"; return 1; }
+  until_ok 10 prompt_last "$1" || { fail "no prompt after starting the job: $(screen_line "$1")"; return 1; }
+  touch "$WORK/go"
+}
+# waits_stopped PANE WHEN: the program, ignoring SIGTTOU, waits in the background stopped, as a
+# job that needs its terminal is, with the terminal untouched.
+waits_stopped() {
+  local pid mask
+  pid=$(cat "$WORK/pid")
+  until_ok 10 stopped "$pid" || fail "$2: the program is not stopped (state $(state_of "$pid"))"
+  mask=$(sed -n 's/^SigIgn:[[:space:]]*//p' "/proc/$pid/status")
+  (((16#$mask >> (SIGTTOU - 1)) & 1)) || fail "$2: the program does not ignore SIGTTOU ($mask)"
+  untouched "$@"
+}
+SIGTTOU=$(kill -l TTOU)
+# untouched PANE WHEN: the program has neither painted, nor asked the terminal anything (whose
+# answers the shell would read as typed), nor changed the terminal's modes.
+untouched() {
+  shows "$1" "Numeric Right Justified" && fail "$2: the form was painted over the shell"
+  screen_of "$1" | grep -q ';2c' && fail "$2: the terminal's answers reached the shell"
+  rm -f "$WORK/now"
+  press "$1" "=stty -a >'$WORK/now'" Enter
+  until_ok 10 test -s "$WORK/now" || { fail "$2: the shell did not take the next command"; return; }
+  cmp -s "$WORK/before" "$WORK/now" ||
+    fail "$2: the terminal's modes changed: $(diff "$WORK/before" "$WORK/now" | tr '\n' ' ')"
+}
+ignored_ttou() {
+  tm new-session -d -s ttou -x 80 -y 25 bash --norc --noprofile -i
+  press ttou "=PS1='PROMPT\$ '; stty -a >'$WORK/before'" Enter
+  until_ok 10 test -s "$WORK/before" || { fail "the shell did not start"; return; }
+  # kill %1 ends it, and nothing of it is left on the terminal.
+  start_ignoring_ttou ttou || return
+  waits_stopped ttou "waiting to be killed"
+  local pid
+  pid=$(cat "$WORK/pid")
+  press ttou "=kill %1" Enter
+  until_ok 10 ended "$pid" || { fail "kill %1 did not end the program"; kill -KILL "$pid"; return; }
+  untouched ttou "after kill %1"
+  # fg gives it the terminal, and it runs as usual.
+  start_ignoring_ttou ttou || return
+  waits_stopped ttou "waiting for fg"
+  press ttou "=clear; fg" Enter
+  until_ok 10 shows ttou "Numeric Right Justified" || { fail "fg did not show the form: $(screen_line ttou)"; return; }
+  press ttou =ab
+  until_ok 10 shows ttou "${FIELD}ab" || fail "typing after fg not shown: $(screen_line ttou)"
+  press ttou Enter Enter Enter Enter Enter
+  until_ok 10 eval 'shows ttou "(Readkey was 16)" && prompt_last ttou' ||
+    { fail "the program did not end: $(screen_line ttou)"; return; }
+  press ttou "=echo \$? >'$WORK/status'; stty -a >'$WORK/after'" Enter
+  until_ok 10 test -s "$WORK/status" || { fail "the shell did not take the next command"; return; }
+  [ "$(cat "$WORK/status")" = 0 ] || fail "exit status $(cat "$WORK/status"), want 0"
+  until_ok 10 test -s "$WORK/after" || { fail "the shell did not take the next command"; return; }
+  cmp -s "$WORK/before" "$WORK/after" ||
+    fail "the shell's terminal modes changed: $(diff "$WORK/before" "$WORK/after" | tr '\n' ' ')"
+}
+
+# --- Started with (program &): a background job that no shell can bring to the foreground ---
+orphaned_background() {
+  tm new-session -d -s orph -x 80 -y 25 bash --norc --noprofile -i
+  press orph "=PS1='PROMPT\$ '; stty -a >'$WORK/before'" Enter
+  until_ok 10 test -s "$WORK/before" || { fail "the shell did not start"; return; }
+  # The inner subshell waits for the program; the outer one has ended by then, so that neither
+  # has a parent in the session: the process group is orphaned, and in the background.
+  press orph "=( ('$PROGRAM' 2>'$WORK/err'; echo \$? >'$WORK/status') & )" Enter
+  until_ok 10 test -s "$WORK/status" || { fail "the program did not end by itself"; return; }
+  [ "$(cat "$WORK/status")" = 1 ] || fail "exit status $(cat "$WORK/status"), want 1"
+  grep -q "orphaned" "$WORK/err" || fail "no message that says why: $(cat "$WORK/err")"
+  until_ok 10 prompt_last orph || fail "the shell is not at its prompt: $(screen_line orph)"
+  untouched orph "refused"
+}
+
 # --- A session of its own: the pane's terminal is not its controlling terminal ---
 own_session() {
   # shellcheck disable=SC2016  # expanded by the pane's shell, from its arguments
@@ -231,6 +358,9 @@ case "$CASE" in
   background_kill) background_kill ;;
   small_terminal) small_terminal ;;
   stop_bg_fg) stop_bg_fg ;;
+  stop_bg_kill) stop_bg_kill ;;
+  ignored_ttou) ignored_ttou ;;
+  orphaned_background) orphaned_background ;;
   own_session) own_session ;;
   *) echo "unknown case $CASE" >&2; exit 2 ;;
 esac

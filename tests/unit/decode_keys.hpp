@@ -34,8 +34,9 @@ inline Step Wait(int gap_ms) {
   return {gap_ms, std::string()};
 }
 
-// Long enough for whatever the decoder holds to be completed or dropped.
-inline constexpr int kSettleMs = KeyDecoder::kSequenceTimeoutMs;
+// Long enough for whatever the decoder holds to be completed or dropped: a paste's wait, the
+// longest.
+inline constexpr int kSettleMs = KeyDecoder::kPasteTimeoutMs;
 
 // The keys `decoder` makes of `steps`, then of the time for whatever it holds to be completed.
 // Each step's bytes arrive in reads of `chunk` bytes (all in one when 0), the first read its gap

@@ -124,14 +124,37 @@ const std::vector<UsageErrorCase> kUsageErrors = {
   {"title with a character code page 437 lacks", {"--title", "Kunde ✓", "--field", "A"}, {"--title 'Kunde ✓'", "U+2713"}},
   {"delimiter code page 437 lacks", {"--delimiter", "¦", "--field", "A"}, {"--delimiter '¦'", "U+00A6"}},
   {"picture code page 437 lacks", {"--field", "A", "--picture", "€"}, {"--picture '€'", "U+20AC"}},
-  {"prompt with a tab", {"--field", "Name\t"}, {"--field 'Name\\x09'", "control character (U+0009)"}},
-  {"value with a line feed", {"--field", "A", "--value", "a\nb"}, {"--value 'a\\x0Ab'", "U+000A"}},
-  {"title with an escape", {"--title", "\x1B[2J", "--field", "A"}, {"--title '\\x1B[2J'", "U+001B"}},
-  {"delimiter DEL", {"--delimiter", "\x7F", "--field", "A"}, {"--delimiter '\\x7F'", "U+007F"}},
+  // A control character, 7-bit or 8-bit, is named as \u and its code point, never written as
+  // itself: a terminal would act on it (C2 9B is CSI to a UTF-8 terminal).
+  {"prompt with a tab", {"--field", "Name\t"}, {"--field 'Name\\u0009'", "control character (U+0009)"}},
+  {"value with a line feed", {"--field", "A", "--value", "a\nb"}, {"--value 'a\\u000Ab'", "U+000A"}},
+  {"title with an escape", {"--title", "\x1B[2J", "--field", "A"}, {"--title '\\u001B[2J'", "U+001B"}},
+  {"delimiter DEL", {"--delimiter", "\x7F", "--field", "A"}, {"--delimiter '\\u007F'", "U+007F"}},
+  {"prompt with a C1 CSI", {"--field", "ab\xC2\x9B" "2J"}, {"--field 'ab\\u009B2J'", "control character (U+009B)"}},
+  {"value with a C1 NEL", {"--field", "A", "--value", "a\xC2\x85" "b"}, {"--value 'a\\u0085b'", "control character (U+0085)"}},
+  {"title with the first C1 control", {"--title", "\xC2\x80", "--field", "A"}, {"--title '\\u0080'", "U+0080"}},
+  {"a C1 control before a character code page 437 lacks", {"--field", "\xC2\x9F€"}, {"'\\u009F€'", "control character (U+009F)"}},
+  {"a C1 control after a character code page 437 lacks", {"--field", "€\xC2\x9F"}, {"'€\\u009F'", "€ (U+20AC)"}},
+  {"a C1 control in a word that is no option", {"--field", "A", "x\xC2\x9Bz"}, {"unexpected argument 'x\\u009Bz'"}},
+  {"a C1 control in an unknown option", {"--\xC2\x9B" "2J"}, {"unknown option '--\\u009B2J'"}},
   {"prompt of malformed UTF-8", {"--field", "Gr\xF6\xDF" "e"}, {"--field 'Gr\\xF6\\xDFe'", "malformed UTF-8 at byte 3"}},
   {"value cut short", {"--field", "A", "--value", "ab\xC3"}, {"--value 'ab\\xC3'", "malformed UTF-8 at byte 3"}},
 };
 // clang-format on
+
+// Where `message` holds a control character as itself, 7-bit (C0, DEL) or 8-bit (the C1 range
+// U+0080 to U+009F, C2 80 to C2 9F in UTF-8): its byte offset, or npos.
+std::size_t ControlIn(std::string_view message) {
+  for (std::size_t i = 0; i < message.size(); ++i) {
+    const auto b = static_cast<unsigned char>(message[i]);
+    if (b < 0x20 || b == 0x7F) return i;
+    if (b == 0xC2 && i + 1 < message.size()) {
+      const auto next = static_cast<unsigned char>(message[i + 1]);
+      if (next >= 0x80 && next <= 0x9F) return i;
+    }
+  }
+  return std::string_view::npos;
+}
 
 TEST(FormCommandArgs, EveryUsageErrorNamesTheArgumentAtFault) {
   for (const UsageErrorCase& c : kUsageErrors) {
@@ -140,6 +163,9 @@ TEST(FormCommandArgs, EveryUsageErrorNamesTheArgumentAtFault) {
     for (std::string_view name : c.names)
       EXPECT_NE(r.error.find(name), std::string::npos)
           << c.what << ": '" << name << "' is not in: " << r.error;
+    // The message goes to a terminal as plain text: no control of the argument comes through.
+    EXPECT_EQ(ControlIn(r.error), std::string_view::npos)
+        << c.what << ": a control character at byte " << ControlIn(r.error) << " of: " << r.error;
   }
 }
 

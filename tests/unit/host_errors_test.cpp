@@ -1,8 +1,8 @@
 // What a host sees for each mistake it can make with the form routines and the console: the
-// exception's what(), its bare text(), and the report on the screen. Each message names the
-// host's own call and the field, then the console operation that failed, and what to change
-// where the operation alone does not say it. (That a refused declaration leaves the field table and
-// the screen as they were is declare_test's.)
+// exception's what(), its bare text(), and the report, on the screen and as one line. Each
+// message names the host's own call and the field, then the console operation that failed, and
+// what to change where the operation alone does not say it. (That a refused declaration leaves the
+// field table and the screen as they were is declare_test's.)
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -193,6 +193,40 @@ const Mistake kMistakes[] = {
      kSubscriptOutOfRange,
      "Subscript out of range in ReadForm from field 2: FieldCount is 1, as a read leaves it for "
      "FetchValue; set it back to the number of fields before reading again"},
+    {"read again after the fetches, FieldCount past the declared fields",
+     [](FormState& fs) {
+       // The one field read and fetched: FieldCount is 2. Read again from field 1, Enter goes on
+       // to field 2, which was never declared.
+       VirtualConsole keys({"\r"});
+       OpenScreenChannel();
+       fs.FieldCount = 2;
+       std::int16_t current = 1;
+       ReadForm(fs, current);
+     },
+     kSubscriptOutOfRange,
+     "Subscript out of range in ReadForm in field 2: FieldCount is 2, past the one declared "
+     "field; set it back to 1 before reading again"},
+    {"read starting on a field never declared",
+     [](FormState& fs) {
+       DeclareField(fs, 3, 1, "City ", "abcd", " ");
+       DeclareField(fs, 4, 1, "Zip ", "abcd", " ");
+       fs.FieldCount = 5;
+       std::int16_t current = 4;
+       ReadForm(fs, current);
+     },
+     kSubscriptOutOfRange,
+     "Subscript out of range in ReadForm in field 4: FieldCount is 5, past the 3 declared fields; "
+     "set it back to 3 before reading again"},
+    {"read a table where no field was declared",
+     [](FormState&) {
+       FormState other;
+       other.FieldCount = 1;
+       std::int16_t current = 1;
+       ReadForm(other, current);
+     },
+     kSubscriptOutOfRange,
+     "Subscript out of range in ReadForm in field 1: FieldCount is 1, but no field was declared; "
+     "set FieldCount to 0 and declare the form's fields before reading it"},
     {"read with no field declared",
      [](FormState& fs) {
        fs.FieldCount = 0;
@@ -267,8 +301,9 @@ TEST_P(HostMistakes, NameTheCallTheFieldAndTheOperation) {
     ReportError(e);
     const std::string what(m.what);
     const std::string place = what.substr(m.text.size() + std::string_view(" in ").size());
-    EXPECT_EQ(ReportShown(screen, 2),
-              std::string(m.text) + " in module VELLUMIX at address " + place);
+    const std::string report = std::string(m.text) + " in module VELLUMIX at address " + place;
+    EXPECT_EQ(ReportShown(screen, 2), report);
+    EXPECT_EQ(ReportText(e), report) << "the line RunOnTerminal copies to stderr";
   }
 }
 

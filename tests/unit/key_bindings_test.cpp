@@ -122,9 +122,30 @@ TEST(KeyBindings, EightBitAndSevenBitFormsAreOne) {
 }
 
 // An entry that binds ESC [ M, the F1 of the SCO consoles: F1, and the keys after it are keys.
+// Bound in either form, it is the key in either form, so that it starts no mouse report: a report
+// the terminal sends all the same is that key and three characters.
 TEST(KeyBindings, CsiMBoundIsTheKey) {
-  EXPECT_EQ(DecodeBothWays(With({{"\x1B[M", kF1}}), "\x1B[Mxyz"),
-            (Keys{kF1, KeyOf('x'), KeyOf('y'), KeyOf('z')}));
+  const Keys f1_xyz = {kF1, KeyOf('x'), KeyOf('y'), KeyOf('z')};
+  for (const std::string& bound : {std::string("\x1B[M"), std::string("\x9B"
+                                                                      "M")}) {
+    SCOPED_TRACE(bound[0] == '\x1B' ? "bound as ESC [ M" : "bound as 8-bit CSI M");
+    EXPECT_EQ(DecodeBothWays(With({{bound, kF1}}), "\x1B[Mxyz"), f1_xyz);
+    EXPECT_EQ(DecodeBothWays(With({{bound, kF1}}),
+                             "\xC2\x9B"
+                             "Mxyz"),
+              f1_xyz)
+        << "U+009B";
+    EXPECT_EQ(DecodeBothWays(With({{bound, kF1}}, KeyDecoder::Charset::kLatin1),
+                             "\x9B"
+                             "Mxyz"),
+              f1_xyz)
+        << "in ISO 8859-1";
+    EXPECT_EQ(DecodeBothWays(With({{bound, kF1}}), "\x1B[M !!"),
+              (Keys{kF1, KeyOf(' '), KeyOf('!'), KeyOf('!')}));
+  }
+  // Other bindings leave CSI M what it is without any: the start of a mouse report.
+  EXPECT_EQ(DecodeBothWays(With({{"\x1B[G", kF2}, {"\x1B[M!", kF1}}), "\x1B[M !!x"),
+            Keys{KeyOf('x')});
 }
 
 TEST(KeyBindings, FirstOfTheSameBytesWinsAndTimingIsUnchanged) {

@@ -278,18 +278,36 @@ TEST(KeyDecoder, SaysHowLongItMayWait) {
   EXPECT_EQ(d.TimeoutMs(), kSequenceTimeout) << "a string skipped past the hold limit";
 }
 
-// CSI M is a sequence like any other, which its final M ends (the SCO consoles' F1): the keys
-// after it are keys, however soon they come. No mouse report is read into it, as the program never
-// asks the terminal for one.
-TEST(KeyDecoder, CsiMEndsAtItsFinal) {
-  Check({
-      {"keys at once after it", {Now("\x1B[Mxyz")}, {Ch('x'), Ch('y'), Ch('z')}},
-      {"keys 100 ms apart after it",
-       {Now("\x1B[M"), After(100, "x"), After(100, "y"), After(100, "z")},
-       {Ch('x'), Ch('y'), Ch('z')}},
-      {"Enter, Esc and a key after it", {Now("\x1B[M\r\x1B[M\x1B[A")}, {kEnterKey, kUpKey}},
-      {"with parameters, still one sequence", {Now("\x1B[2M\x1B[1;5Mq")}, {Ch('q')}},
-  });
+// A mouse report in the X10 encoding: CSI M and three bytes of any value (button, column, row,
+// each 32 more than the number), which a terminal sends once a program has asked for them, and
+// goes on sending after that program ended without switching them off. Dropped whole, whatever its
+// bytes, unless the terminal's entry makes CSI M a key (key_bindings_test.cpp).
+TEST(KeyDecoder, X10MouseReportsAreDroppedWhole) {
+  const std::vector<Case> cases = {
+      {"a click at column 1, row 1 and its release", {Now("\x1B[M !!\x1B[M#!!x")}, {Ch('x')}},
+      {"split across reads", {Now("\x1B[M"), After(5, " !"), After(5, "!y")}, {Ch('y')}},
+      {"at column 201: a byte beyond ASCII", {Now("\x1B[M \xE9!\x1B[M#\xE9!z")}, {Ch('z')}},
+      {"controls and Esc among its bytes", {Now("\x1B[M\xE0\r\x1Bz")}, {Ch('z')}},
+      {"an Esc just before it is the Esc key", {Now("\x1B\x1B[M !!x")}, {kEscKey, Ch('x')}},
+      {"as CSI M with the 8-bit CSI",
+       {Now("\x9B"
+            "M !!\x9B"
+            "M#!!x")},
+       {Ch('x')}},
+      {"a report cut short is dropped, typing resumes",
+       {Now("\x1B[M !"), Wait(kSequenceTimeout), After(1, "x")},
+       {Ch('x')}},
+      {"CSI M with parameters is a sequence ended by its M",
+       {Now("\x1B[2M\x1B[1;5Mq\x1B[<0;1;1Mr")},
+       {Ch('q'), Ch('r')}},
+  };
+  Check(cases, KeyDecoder::Charset::kLatin1);
+  std::vector<Case> in_utf8 = cases;
+  in_utf8[5].steps = {
+      Now("\xC2\x9B"
+          "M !!\xC2\x9B"
+          "M#!!x")};
+  Check(in_utf8);
 }
 
 TEST(KeyDecoder, LoneEscWaitsNoLongerThanTheTimeout) {

@@ -24,12 +24,17 @@ using Keys = std::vector<std::string>;
 
 constexpr int kEscTimeout = KeyDecoder::kEscTimeoutMs;
 constexpr int kSequenceTimeout = KeyDecoder::kSequenceTimeoutMs;
+constexpr int kPasteTimeout = KeyDecoder::kPasteTimeoutMs;
 
 constexpr unsigned kInterrupt = KeyDecoder::kInterrupt;
 constexpr unsigned kQuit = KeyDecoder::kQuit;
 constexpr unsigned kSuspend = KeyDecoder::kSuspend;
 constexpr unsigned kSpeaks = KeyDecoder::kSpeaksProtocol;
 constexpr unsigned kNoProtocol = KeyDecoder::kNoProtocol;
+
+// The markers around a bracketed paste.
+const std::string kPasteStart = "\x1B[200~";
+const std::string kPasteEnd = "\x1B[201~";
 
 // One arrival: bytes `after_ms` after the previous one; no bytes is only time passing (Idle).
 struct Arrival {
@@ -61,7 +66,8 @@ void PrintTo(const Outcome& o, std::ostream* os) {
   *os << ::testing::PrintToString(o.keys) << " reports " << o.reports;
 }
 
-// Runs the arrivals; then lets the longest timeout pass, so that nothing is held any more.
+// Runs the arrivals; then lets the longest timeout (a paste's) pass, so that nothing is held any
+// more.
 Outcome Decode(const std::vector<Arrival>& arrivals, bool bytewise, Setup setup = {}) {
   KeyDecoder d(setup.charset);
   d.SetKeyProtocol(setup.protocol);
@@ -76,7 +82,7 @@ Outcome Decode(const std::vector<Arrival>& arrivals, bool bytewise, Setup setup 
         d.Feed(a.bytes.substr(i, 1), i == 0 ? a.after_ms : 0, o.keys);
     }
   }
-  d.Idle(kSequenceTimeout, o.keys);
+  d.Idle(kPasteTimeout, o.keys);
   EXPECT_FALSE(d.Pending());
   o.reports = d.TakeReports();
   EXPECT_EQ(d.TakeReports(), 0u) << "reports are cleared once taken";
@@ -305,6 +311,50 @@ TEST(KittyKeys, CtrlCCtrlBackslashAndCtrlZAreReportedNotTyped) {
   });
 }
 
+// The tty raises no signal for Ctrl-C, Ctrl-\ and Ctrl-Z (tty.hpp): their bytes reach the decoder,
+// which reports them wherever they come outside a paste, as the tty would have raised them, and
+// never inside one.
+TEST(KittyKeys, SignalBytesAreReportedOutsideAPasteOnly) {
+  const std::vector<Case> cases = {
+      {"Ctrl-C", {Now("\x03")}, "", kInterrupt},
+      {"Ctrl-backslash", {Now("\x1C")}, "", kQuit},
+      {"Ctrl-Z", {Now("\x1A")}, "", kSuspend},
+      {"keys around it are kept in order",
+       {Now("ab\x03"
+            "cd")},
+       "abcd",
+       kInterrupt},
+      {"with Alt: the Esc before it is its Alt", {Now("a\x1B\x03")}, "a", kInterrupt},
+      {"inside a sequence, which it leaves whole",
+       {Now("\x1B[1;\x03"
+            "5D")},
+       "<x:115>",
+       kInterrupt},
+      {"inside a control string", {Now("\x1B]0;ti\x1Atle\x07x")}, "x", kSuspend},
+      {"inside a long string being skipped",
+       {Now("\x1B]0;" + std::string(100, 't') + "\x1C" + "t\x07x")},
+       "x",
+       kQuit},
+      {"in a paste: text, no key", {Now(kPasteStart + "o\x03k\x1C!\x1A" + kPasteEnd)}, "ok!", 0},
+      {"in a paste split across reads",
+       {Now(kPasteStart + "o"), After(5, "\x03"), After(5, "k" + kPasteEnd)},
+       "ok",
+       0},
+      {"just after a paste's end", {Now(kPasteStart + "o" + kPasteEnd + "\x03")}, "o", kInterrupt},
+      {"just before a paste's start",
+       {Now("\x1A" + kPasteStart + "\x1A" + kPasteEnd)},
+       "",
+       kSuspend},
+      {"after a paste that lost its end",
+       {Now(kPasteStart + "o\x03"), Wait(kPasteTimeout), After(1, "\x03")},
+       "o",
+       kInterrupt},
+  };
+  Check(cases);
+  Check(cases, {false});
+  Check(cases, {false, KeyDecoder::Charset::kLatin1});
+}
+
 TEST(KittyKeys, SignalCharactersAreTheTtys) {
   KeyDecoder d;
   d.SetKeyProtocol(true);
@@ -317,6 +367,11 @@ TEST(KittyKeys, SignalCharactersAreTheTtys) {
   EXPECT_EQ(d.TakeReports(), kInterrupt);
   d.Feed("\x1B[99;5u\x1B[92;5u\x1B[32;5u\x1B[122;5u", 0, keys);
   EXPECT_EQ(keys, Script("<c:3><c:28>")) << "no longer the signal characters: keys";
+  EXPECT_EQ(d.TakeReports(), kSuspend);
+  d.Feed("\x18", 0, keys);
+  EXPECT_EQ(d.TakeReports(), kInterrupt) << "as a byte";
+  d.Feed("\x03\x1C" + std::string(1, '\0') + "\x1A", 0, keys);
+  EXPECT_EQ(keys, Script("<c:3><c:28><c:3><c:28>")) << "as bytes too";
   EXPECT_EQ(d.TakeReports(), kSuspend);
 }
 
@@ -384,9 +439,6 @@ TEST(KittyKeys, EscUnderTheProtocol) {
   EXPECT_EQ(keys, Script("<Esc><Esc>"));
 }
 
-const std::string kPasteStart = "\x1B[200~";
-const std::string kPasteEnd = "\x1B[201~";
-
 TEST(KittyKeys, BracketedPasteTypesOnlyTextAndLineEnds) {
   const std::vector<Case> cases = {
       {"text", {Now(kPasteStart + "ab c" + kPasteEnd)}, "ab c"},
@@ -417,6 +469,25 @@ TEST(KittyKeys, BracketedPasteTypesOnlyTextAndLineEnds) {
       {"characters beyond ASCII",
        {Now(kPasteStart + "\xC3\xA9\xE2\x94\x80\xE2\x82\xAC" + kPasteEnd)},
        "<c:130><c:196>"},
+      // In UTF-8 a C1 control is a character of two bytes, U+0080 to U+009F, whose first byte
+      // leads characters beyond ASCII too: CSI (U+009B) and SS3 (U+008F) begin sequences there
+      // as ESC [ and ESC O do, and none of them is text.
+      {"pasted sequences with 8-bit controls: PgDn, Ctrl-End, Down",
+       {Now(kPasteStart +
+            "ab\xC2\x9B"
+            "6~cd\xC2\x9B"
+            "1;5Fe\xC2\x8F"
+            "Bf" +
+            kPasteEnd)},
+       "abcdef"},
+      {"pasted C1 controls and a C1 string",
+       {Now(kPasteStart +
+            "a\xC2\x85"
+            "b\xC2\x9D"
+            "0;title\xC2\x9C"
+            "c\xC2\xA0" +
+            kPasteEnd)},
+       "abc<c:255>"},
       {"keys again after the end",
        {Now(kPasteStart + "a" + kPasteEnd + "\x1B[A\x19\x1B[27u")},
        "a<Up><CtrlY><Esc>"},
@@ -432,25 +503,42 @@ TEST(KittyKeys, BracketedPasteTypesOnlyTextAndLineEnds) {
        {Now(kPasteStart + "\x1B[" + std::string(100, '1') + "A" + "b" + kPasteEnd)},
        "b"},
       {"a paste cut short: ended after the timeout, its tail dropped",
-       {Now(kPasteStart + "abc\x1B[20"), Wait(kSequenceTimeout), After(1, "\x1B[A\x1B[27u")},
+       {Now(kPasteStart + "abc\x1B[20"), Wait(kPasteTimeout), After(1, "\x1B[A\x1B[27u")},
        "abc<Up><Esc>"},
-      {"a paste cut in a character",
-       {Now(kPasteStart + "ab\xE2\x94"), Wait(kSequenceTimeout)},
-       "ab"},
+      {"a paste cut in a character", {Now(kPasteStart + "ab\xE2\x94"), Wait(kPasteTimeout)}, "ab"},
+      // A link that stalls in the middle of a paste (a slow or congested one) holds its tail
+      // back: a pause of up to 2 s is part of the paste, and its tail is still text.
+      {"a paste paused for 700 ms",
+       {Now(kPasteStart + "ab"), After(700, "\x1B[6~cd\x1B[1;5F" + kPasteEnd + "\x19")},
+       "abcd<CtrlY>"},
+      {"a paste paused for 2 s, twice",
+       {Now(kPasteStart + "ab"), After(2000, "\x1B[6~c"), After(2000, "d\x1B[B" + kPasteEnd)},
+       "abcd"},
       {"a slow paste goes on",
        {Now(kPasteStart + "ab"),
-        After(kSequenceTimeout - 1,
+        After(kPasteTimeout - 1,
               "\x19"
               "c"),
-        After(kSequenceTimeout - 1, kPasteEnd + "\x19")},
+        After(kPasteTimeout - 1, kPasteEnd + "\x19")},
        "abc<CtrlY>"},
   };
   Check(cases);
   Check(cases, {false});
-  Check({{"Latin-1: bytes from 0xA0 are text, C1 controls are not",
-          {Now(kPasteStart + "\xE9\x85\x9B\xFC" + kPasteEnd)},
-          "<c:130><c:129>"}},
-        {false, KeyDecoder::Charset::kLatin1});
+  const std::vector<Case> latin1 = {
+      {"Latin-1: bytes from 0xA0 are text, C1 controls are not",
+       {Now(kPasteStart + "\xE9\x85\x9B\xFC" + kPasteEnd)},
+       "<c:130><c:129>"},
+      {"Latin-1: pasted sequences with 8-bit controls",
+       {Now(kPasteStart +
+            "a\x9B"
+            "6~b\x9B"
+            "1;5Fc\x8F"
+            "Bd" +
+            kPasteEnd)},
+       "abcd"},
+  };
+  Check(latin1, {false, KeyDecoder::Charset::kLatin1});
+  Check(latin1, {true, KeyDecoder::Charset::kLatin1});
 }
 
 TEST(KittyKeys, PasteStateAndDeadline) {
@@ -459,16 +547,25 @@ TEST(KittyKeys, PasteStateAndDeadline) {
   d.Feed(kPasteStart + "ab", 0, keys);
   EXPECT_TRUE(d.Pasting());
   EXPECT_TRUE(d.Pending()) << "a paste under way is waited for";
-  EXPECT_EQ(d.TimeoutMs(), kSequenceTimeout);
-  d.Idle(kSequenceTimeout - 1, keys);
+  EXPECT_EQ(d.TimeoutMs(), kPasteTimeout);
+  d.Idle(kPasteTimeout - 1, keys);
   EXPECT_TRUE(d.Pasting());
   d.Feed("\x1B", 0, keys);
-  EXPECT_EQ(d.TimeoutMs(), kSequenceTimeout) << "an Esc in a paste is never a person's";
+  EXPECT_EQ(d.TimeoutMs(), kPasteTimeout) << "an Esc in a paste is never a person's";
   d.Feed("[201~", 0, keys);
   EXPECT_FALSE(d.Pasting());
   EXPECT_FALSE(d.Pending());
   EXPECT_EQ(d.TimeoutMs(), -1);
   EXPECT_EQ(keys, Script("ab"));
+  // A paste whose end never comes: ended at its deadline, and typing is keys again.
+  d.Feed(kPasteStart + "cd\x1B[20", 0, keys);
+  d.Idle(kPasteTimeout - 1, keys);
+  EXPECT_TRUE(d.Pasting());
+  d.Idle(1, keys);
+  EXPECT_FALSE(d.Pasting());
+  EXPECT_FALSE(d.Pending());
+  d.Feed("\x1B[A", 0, keys);
+  EXPECT_EQ(keys, Script("abcd<Up>"));
 }
 
 // A record copied from a spreadsheet or a text file, pasted line by line: each line fills a

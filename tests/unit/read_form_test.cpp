@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
+#include <string_view>
 
 #include "key_script.hpp"
 #include "vellumix/console.hpp"
@@ -12,6 +14,7 @@ namespace vellumix {
 namespace {
 
 using testing::Script;
+using namespace std::string_view_literals;
 
 // Three fields of width 3 on rows 2 to 4; values "111", "222", "333".
 class SmallForm {
@@ -159,7 +162,7 @@ TEST(FetchValue, PastTheTableIsAnError) {
 }
 
 struct ValueTextCase {
-  const char* value;  // code page 437, as the field holds it
+  std::string_view value;  // code page 437, as the field holds it
   const char* picture;
   const char* text;  // UTF-8
 };
@@ -175,13 +178,20 @@ const ValueTextCase kValueTexts[] = {
   {"",                 " ", ""},
   {"Gr\x94\xe1" "e  ",    " ", "Gr\u00f6\u00dfe"}, // code page 437 in, UTF-8 out
   {"\xb3x\xb3",         "A", "\u2502x\u2502"},
+  // Byte 0 shows as a blank, and is padding like a space: a value declared as NULs is empty.
+  {"\0\0\0\0\0"sv,          " ", ""},
+  {"ab\0\0"sv,            "!", "ab"},
+  {"ab \0 \0"sv,          " ", "ab"},
+  {"\0\0" "42"sv,          "9", "42"},
+  {"\0\0" "42"sv,          "#", "  42"},
+  {"a\0b\0"sv,            " ", "a b"},
 };
 // clang-format on
 
 TEST(ValueText, TrimsAndConverts) {
   for (const ValueTextCase& c : kValueTexts)
     EXPECT_EQ(ValueText(c.value, c.picture), c.text)
-        << '"' << c.value << "\" picture " << c.picture;
+        << ::testing::PrintToString(std::string(c.value)) << " picture " << c.picture;
 }
 
 TEST(ValueText, LeavesTheFieldAsItIs) {

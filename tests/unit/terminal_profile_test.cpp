@@ -238,7 +238,8 @@ std::vector<ExpectedKey> ExpectedKeys(Numbering numbering) {
     for (int i = 0; i < 5; ++i)
       out.push_back({{std::string(r.stem) + std::to_string(3 + i)}, Ext(by_suffix[i])});
   }
-  out.push_back({{"kcbt", str::kKeyBackTab}, Ext(scan::kShiftTab)});
+  // Cap named: from a bare brace, GCC 12 at -O3 (Release) takes the string for uninitialised.
+  out.push_back({Cap{"kcbt", str::kKeyBackTab}, Ext(scan::kShiftTab)});
   const std::vector<std::uint8_t>& codes =
       numbering == Numbering::kVt220 ? kVt220FunctionKeys : kXtermFunctionKeys;
   for (std::size_t i = 0; i < codes.size(); ++i) {
@@ -347,10 +348,13 @@ TEST(RealEntries, WhatTheEntriesChange) {
       {"xterm-256color", "\x1B[24~", {Fn(12)}, {Fn(12)}},
       {"xterm-256color", "\x1B[1;2Q", {ShiftFn(2)}, {ShiftFn(2)}},
       // The SCO consoles' F1 is ESC [ M, a sequence of its own: the keys after it are keys.
-      {"putty-sco", "\x1B[Mxyz", {Fn(1), "x", "y", "z"}, {"x", "y", "z"}},
-      {"scoansi", "\x1B[Mxyz", {Fn(1), "x", "y", "z"}, {"x", "y", "z"}},
-      {"cons25", "\x1B[Mxyz", {Fn(1), "x", "y", "z"}, {"x", "y", "z"}},
-      {"xterm-sco", "\x1B[Mxyz", {Fn(1), "x", "y", "z"}, {"x", "y", "z"}},
+      // Without the entry it begins a mouse report, which takes the three bytes after it.
+      {"putty-sco", "\x1B[Mxyz", {Fn(1), "x", "y", "z"}, {}},
+      {"scoansi", "\x1B[Mxyz", {Fn(1), "x", "y", "z"}, {}},
+      {"cons25", "\x1B[Mxyz", {Fn(1), "x", "y", "z"}, {}},
+      {"xterm-sco", "\x1B[Mxyz", {Fn(1), "x", "y", "z"}, {}},
+      // xterm's entry names its own F1, and leaves ESC [ M the mouse report it is there.
+      {"xterm-256color", "\x1B[M !!x", {"x"}, {"x"}},
       // and its PgDn ESC [ G, which the built-in tables do not know.
       {"putty-sco", "\x1B[G", {Ext(scan::kPgDn)}, {}},
   };

@@ -263,6 +263,57 @@ test('keys: those that are no PC key, and all after the end, are left to the bro
   await close(page);
 });
 
+test('keys: typed while the page loads, all kept, in order, each once', async () => {
+  const cases = [
+    // the file held back until the keys are typed, and what the page has by then
+    ['vellumix.wasm', 'nothing of the program: no decoder yet'],
+    ['glyphs.bin', 'the program loaded, its decoder up, its main not yet run'],
+  ];
+  for (const [held, stage] of cases) {
+    const context = await browser.newContext({viewport: {width: 1000, height: 600}});
+    const page = await context.newPage();
+    page.errors = [];
+    page.on('pageerror', (e) => page.errors.push(e.message));
+    let release;
+    const holding = new Promise((resolve) => { release = resolve; });
+    let asked;
+    const requested = new Promise((resolve) => { asked = resolve; });
+    await page.route('**/' + held, async (route) => {
+      asked();
+      await holding;
+      await route.continue();
+    });
+    // Every keydown as a listener after the page's own sees it: taken (its default action
+    // prevented) or left to the browser.
+    await page.addInitScript(() => {
+      window.seen = [];
+      window.addEventListener('keydown', (e) => window.seen.push([e.key, e.defaultPrevented]));
+    });
+    await page.goto(origin + '/', {waitUntil: 'domcontentloaded'});
+    await requested;
+    if (held === 'glyphs.bin') {
+      await page.waitForFunction(() => window.Module && window.Module.calledRun === true, null,
+                                 {timeout: WAIT_MS});
+    }
+    assert.equal(await page.evaluate(() => window.vellumix.waiting()), false, stage);
+    // Straight after navigating, as a person types: then a browser shortcut (zoom), which stays
+    // the browser's and never reaches the program.
+    await page.keyboard.type('early');
+    await page.keyboard.press('Control+=');
+    release();
+    await settle(page);
+    assert.equal((await screen(page))[9],
+                 '           Accepts Unedited Input  --> :early' + ' '.repeat(20) + ':', stage);
+    assert.deepEqual(await page.evaluate(() => window.vellumix.cursor()),
+                     {row: 10, col: 46, visible: true}, stage);
+    assert.deepEqual(await page.evaluate(() => window.seen), [
+      ['e', true], ['a', true], ['r', true], ['l', true], ['y', true], ['Control', false],
+      ['=', false],
+    ], stage);
+    await close(page);
+  }
+});
+
 test('customer example: edits, a postcode refused and read again, the report', async () => {
   const page = await open('/customer.html');
   const rows = await screen(page);

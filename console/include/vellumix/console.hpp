@@ -83,9 +83,14 @@ void Beep();
 // Sends the screen's changes to the backend now.
 void Flush();
 
-// Writes the report of a console error on the screen and, when a person is at the terminal,
-// discards keys already typed, writes "Hit any key to return to system" and waits for one key.
-// Returns the exit status for the program: 1.
+// The report of a console error as one line of text: "Illegal function call in module VELLUMIX
+// at address Locate(26, 1)", the error's text, the module and its place (ConsoleError::place).
+std::string ReportText(const ConsoleError& error);
+
+// Writes the report of a console error (ReportText) on the screen, over as many rows as it takes,
+// and, when a person is at the terminal, discards keys already typed, writes "Hit any key to
+// return to system" and waits for one key. Returns the exit status for the program: 1. The report
+// goes only to the screen: RunOnTerminal copies it to stderr once the terminal is given back.
 int ReportError(const ConsoleError& error);
 
 // The program name that error reports give.

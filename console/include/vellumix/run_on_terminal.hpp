@@ -15,9 +15,12 @@ namespace vellumix {
 
 // Runs `body` with the terminal taken over and returns the exit status for main. 0 when body
 // returned; 1 when there is no terminal (a message on stderr naming `program`, nothing written
-// to stdout), after a console error (reported on the screen, which stays), or after any other
-// exception (its message on stderr once the terminal is given back). The terminal is given back
-// before it returns, so the program may print below its last screen.
+// to stdout), after a console error (reported on the screen, which stays, and once the terminal
+// is given back the same line on stderr after `program`, unless stderr is a terminal), or after
+// any other exception (its message on stderr once the terminal is given back). The terminal is
+// given back before it returns, so the program may print below its last screen; where `body`
+// calls std::exit, it is given back in the same way (the screen's last changes shown, then the
+// modes restored) before the process ends.
 //
 // Called inside another RunOnTerminal's body, it is refused: it returns 1 at once without running
 // `body`, writes nothing on the form, and its message goes to stderr when the outer call has given

@@ -4,7 +4,8 @@
 // Constructing a TerminalBackend takes over the terminal on standard input and output (or, when
 // either is not a terminal, the controlling terminal, so that a form works with its output
 // captured by a shell script; standard output is then left to the host) and attaches the backend
-// to the console; destroying it (or Restore()) gives the terminal back as it was found.
+// to the console; destroying it (or Restore(), or std::exit while it exists) gives the terminal
+// back as it was found.
 //
 // The terminal is the one TERM names, as its terminfo entry describes it: the keypad is switched
 // to transmit mode (smkx) while the backend has the terminal and back (rmkx) on every way out;

@@ -13,7 +13,8 @@
 // the field and the console operation that failed: a position outside the screen, a prompt that
 // leaves its value no column on the row, a colour outside the palette, a Delimiter that is not one
 // byte, channel 1 closed ("Illegal function call", "Bad file name or number"); a field number
-// outside 1 to 256 ("Subscript out of range"). Beyond these the routines check nothing.
+// outside 1 to 256, a read of a field never declared ("Subscript out of range"). Beyond these the
+// routines check nothing.
 //
 // Threads: the routines draw on and read keys from the one console of the process (console.hpp),
 // which one thread at a time drives; a FormState belongs to that thread while a routine runs.
@@ -137,7 +138,9 @@ void EditField(FormState& fs, std::int16_t row, std::int16_t col, const std::str
 // field's end go to the next field; Up and backing out of the first column go to the previous
 // one. `current` is left at the field that ended the read (or 0, or FieldCount + 1); Readkey
 // holds that visit's exit code; FieldCount is set to 1, ready for FetchValue. A start field
-// outside 1 to FieldCount is the console error "Subscript out of range".
+// outside 1 to FieldCount is the console error "Subscript out of range", and so is a read that
+// reaches a field never declared: FieldCount past the form, as the fetches leave it (one past the
+// last field) when the form is read again without setting FieldCount back.
 void ReadForm(FormState& fs, std::int16_t& current);
 
 // Copies the value of field FieldCount into `variable` and advances FieldCount. After ReadForm,
@@ -147,9 +150,11 @@ void FetchValue(FormState& fs, std::string& variable);
 
 // A field's value as a host program holds text: converted to UTF-8 (Cp437ToUtf8, cp437.hpp),
 // with its trailing spaces removed, and for a right-justified numeric field (picture "9") its
-// leading spaces too. `value` is what FetchValue gave back and `picture` the field's picture.
-// Spaces inside the value are kept. The field itself is untouched: FetchValue still gives the
-// value back exactly as the field holds it, at the field's width.
+// leading spaces too. Byte 0 shows as a blank and counts as a space: a value declared as
+// std::string(5, '\0') gives "". `value` is what FetchValue gave back and `picture` the field's
+// picture. Spaces inside the value are kept (a byte 0 there as a space). The field itself is
+// untouched: FetchValue still gives the value back exactly as the field holds it, at the field's
+// width.
 //
 //   FetchValue(fs, raw);
 //   std::string name = ValueText(raw, "!");
