@@ -140,10 +140,12 @@ int ReportError(const ConsoleError& error) {
   }
   s.WriteText(line, /*line_end=*/true);
   if (c.backend && c.backend->Interactive()) {
-    s.WriteText("Hit any key to return to system", /*line_end=*/false);
-    c.backend->Present(s);
+    // Keys typed ahead are not the answer: they are thrown away before the prompt is shown, so
+    // that a key pressed once it is on the screen, however soon, is taken as the answer.
     while (!c.backend->PollKey(s).empty()) {
     }
+    s.WriteText("Hit any key to return to system", /*line_end=*/false);
+    c.backend->Present(s);
     c.backend->WaitKey(s);
   }
   if (!was_open) s.CloseChannel();
