@@ -4,6 +4,10 @@
 #   ./dev.sh demo     install what is missing, build the demonstration alone, and start it
 #   ./dev.sh test     install what is missing, build, run every test, and check that every test's
 #                     name is at most 120 characters long
+#   ./dev.sh stress [N] install what is missing (stress-ng too), build, and run every end-to-end
+#                     test (ctest label e2e) up to N times (20), each until it fails, while a CPU
+#                     hog runs on every core; the hog is stopped however the run ends, and the
+#                     run's time is reported
 #   ./dev.sh build    install what is missing and build
 #   ./dev.sh format   format every tracked C++ file with clang-format (the repo's .clang-format)
 #   ./dev.sh lint     check the house style: every tracked C++ file formatted, no shellcheck
@@ -16,13 +20,14 @@
 #   ./dev.sh fuzz [S] install clang too, build the fuzz targets and run each for S seconds (30)
 #   ./dev.sh windows  install MinGW-w64 and Wine, cross-build for Windows into build-windows/ and
 #                     run the tests under Wine
-#   ./dev.sh web      install Emscripten, Chromium, Node.js and the npm packages of
+#   ./dev.sh web      install Emscripten, Chromium, Firefox, Node.js and the npm packages of
 #                     web/package-lock.json, build for WebAssembly into build-web/ (the site is
 #                     build-web/site/) and run the tests: the unit tests under node, the pages in
-#                     headless Chromium
-#   ./dev.sh web serve [PORT]    build the site if need be and serve it on 127.0.0.1:PORT (8000)
-#   ./dev.sh web measure         build, then measure the pages in headless Chromium
-#                                (web/measure.js)
+#                     headless Chromium and Firefox, the demo's budgets
+#   ./dev.sh web serve [PORT]    build the site if need be and serve it, compressed, on
+#                                127.0.0.1:PORT (8000)
+#   ./dev.sh web measure         build, then measure the demo's page in headless Chromium and
+#                                Firefox (web/measure.js)
 #
 # Each build is one of the configure presets of CMakePresets.json (default, sanitizer, fuzz, bench,
 # windows, web) in its own folder. VELLUMIX_WERROR=ON makes warnings errors in every build,
@@ -43,6 +48,8 @@ PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev tmux libvterm-dev python
 # the test that draws the benchmark's chart; without them those tests are skipped.
 TEST_PACKAGES=(ncurses-term kitty-terminfo xvfb xterm stterm rxvt-unicode kitty libgl1-mesa-dri
   xdotool x11-utils gnuplot-nox)
+# Only the stress run needs this: the CPU hog it runs on every core beside the tests.
+STRESS_PACKAGES=(stress-ng)
 # Only the benchmark needs these: its peer form, its micro-benchmarks, its script checker and
 # the chart of its ratios.
 BENCH_PACKAGES=(libncurses-dev libbenchmark-dev python3 gnuplot-nox)
@@ -57,9 +64,10 @@ STYLE_PACKAGES=(clang-format shellcheck git)
 # it makes, and tmux for the end-to-end test.
 WINDOWS_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest wine wine64 tmux)
 # The WebAssembly build: Emscripten, GoogleTest's sources to build for it, the font the page's
-# glyphs are made from, Node.js to run the tests and Chromium for the pages. npm is checked apart:
-# some Node.js packages bring it along, Debian's is a package of its own.
-WEB_PACKAGES=(cmake ninja-build emscripten googletest unifont nodejs chromium)
+# glyphs are made from, Node.js to run the tests and compress the site, and the two browser
+# engines the pages are tested in, Chromium and Firefox. npm is checked apart: some Node.js
+# packages bring it along, Debian's is a package of its own.
+WEB_PACKAGES=(cmake ninja-build emscripten googletest unifont nodejs chromium firefox-esr)
 
 install_missing() {
   local missing=()
@@ -152,6 +160,35 @@ verb_build() {
   build
 }
 
+# The end-to-end tests on a machine whose every core is busy, as CI's may be: each of them run up
+# to N times (20), until it fails, by ctest, as many at once as there are cores, while stress-ng
+# keeps one CPU hog per core busy. A test that waits a fixed time, reads a line before it is
+# whole, or races the program it drives fails here where an idle machine lets it pass.
+verb_stress() {
+  local repeats=${1:-20}
+  [[ "$repeats" =~ ^[1-9][0-9]*$ ]] || {
+    echo "usage: $0 stress [N], N a number of runs (20)" >&2
+    exit 2
+  }
+  PACKAGES+=("${TEST_PACKAGES[@]}" "${STRESS_PACKAGES[@]}")
+  build
+  local cores start status=0
+  cores=$(nproc)
+  stress-ng --cpu "$cores" --quiet &
+  STRESS_PID=$!
+  # Stopped on every way out: the end of the run, a failure, Ctrl-C.
+  trap 'kill "$STRESS_PID" 2>/dev/null; wait "$STRESS_PID" 2>/dev/null' EXIT
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+  echo "stress: a CPU hog on each of $cores cores; the e2e tests up to $repeats times each" >&2
+  start=$SECONDS
+  ctest --test-dir "$BUILD_DIR" -L e2e --repeat until-fail:"$repeats" -j "$cores" \
+    --output-on-failure || status=$?
+  echo "stress: $([ "$status" -eq 0 ] && echo passed || echo FAILED) in $((SECONDS - start)) s" \
+    "($repeats runs of each e2e test at most, $cores cores busy)" >&2
+  return "$status"
+}
+
 verb_format() {
   PACKAGES=("${STYLE_PACKAGES[@]}")
   install_missing
@@ -240,7 +277,7 @@ web_setup() {
   export NODE_PATH=/usr/share/nodejs
   local npm_dir="$WEB_BUILD_DIR/npm"
   if ! cmp -s web/package-lock.json "$npm_dir/package-lock.json" ||
-    [ ! -d "$npm_dir/node_modules/playwright-core" ]; then
+    [ ! -d "$npm_dir/node_modules/puppeteer-core" ]; then
     mkdir -p "$npm_dir"
     cp web/package.json web/package-lock.json "$npm_dir/"
     (cd "$npm_dir" && npm ci --no-audit --no-fund --loglevel=error)
@@ -277,6 +314,7 @@ verb=${1:-}
 case "$verb" in
   demo) verb_demo ;;
   test) verb_test ;;
+  stress) verb_stress "$@" ;;
   build) verb_build ;;
   format) verb_format ;;
   lint) verb_lint ;;
@@ -287,7 +325,7 @@ case "$verb" in
   windows) verb_windows ;;
   web) verb_web "$@" ;;
   *)
-    echo "usage: $0 demo|test|build|format|lint|sanitize|bench|docs|fuzz|windows|web" >&2
+    echo "usage: $0 demo|test|stress|build|format|lint|sanitize|bench|docs|fuzz|windows|web" >&2
     exit 2
     ;;
 esac

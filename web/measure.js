@@ -1,31 +1,97 @@
-// Measures the demo's page in headless Chromium, served by the plain static server (serve.js):
+// Measures the demo's page in headless Chromium and Firefox (each where it is installed), served
+// compressed by the site's own static server (serve.js), in several runs, each in a fresh
+// browser context with nothing cached:
+//   - the bytes of the first load on the wire (every byte the server wrote for it, headers
+//     included, the files compressed as the browser asked), and the files one by one;
 //   - from keydown to the cells drawn (the page's canvas holding the key's effect), and to the
-//     next animation frame (the one that shows it), over 40 keys typed as a person would: their
-//     median and maximum;
-//   - the main thread's busy time while the program waits for a key, over 3 seconds (Chromium's
-//     own count of the time its main thread spent in tasks), with the cursor blinking;
-//   - the bytes the page transfers, as served and gzipped (level 9), file by file;
+//     next animation frame (the one that shows it), over 40 keys typed as a person would;
+//   - in Chromium, the main thread's busy time while the program waits for a key, over 3
+//     seconds (its own count of the time its main thread spent in tasks), the cursor blinking;
 //   - the response headers the page got (no cross-origin isolation asked for) and whether any
 //     request went to another origin.
+// Each figure is the median of the runs (the times: the median of each run's median), with the
+// range of the runs beside it.
 //
 //   ./dev.sh web measure      or      NODE_PATH=build-web/npm/node_modules node web/measure.js build-web/site
 'use strict';
 
-const zlib = require('node:zlib');
 const fs = require('node:fs');
 const path = require('node:path');
 
 const {start} = require('./serve.js');
-const {findChromium, launchOptions} = require('./e2e/chromium.js');
-const {chromium} = require('playwright-core');
+const {ENGINES, findBrowser, launch} = require('./e2e/browsers.js');
+const puppeteer = require('puppeteer-core');
 
+const RUNS = 5;
 const IDLE_MS = 3000;
 const WAIT_MS = 20000;
+// What the first load may cost on the wire (web.first_load_budget checks it too).
+const WIRE_BUDGET = 60000;
+const TYPED = [...'abcdefghijklmnopqrstuvwx', 'Home', ...Array(8).fill('ArrowRight'), 'End',
+               ...Array(4).fill('ArrowLeft'), 'Backspace', 'Backspace'];
 
 function median(values) {
   const s = [...values].sort((a, b) => a - b);
   const mid = s.length >> 1;
   return s.length % 2 ? s[mid] : (s[mid - 1] + s[mid]) / 2;
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// One run in a fresh context of `browser`: its figures.
+async function run(browser, engine, server, origin) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.setViewport({width: 1280, height: 800});
+  const foreign = [];
+  const headers = new Set();
+  page.on('request', (r) => {
+    if (new URL(r.url()).origin !== origin && !r.url().startsWith('data:')) foreign.push(r.url());
+  });
+  page.on('response', (r) => { for (const name of Object.keys(r.headers())) headers.add(name); });
+  const first = server.requests.length;
+  await page.goto(origin + '/');
+  const settle = () => page.waitForFunction(() => window.vellumix.waiting(), {timeout: WAIT_MS});
+  await settle();
+  const files = server.requests.slice(first).map((r) => ({...r}));
+
+  // Each key's times, from its keydown: to the end of the draw the page made for it, and to the
+  // start of the next animation frame after that.
+  await page.evaluate(() => {
+    window.frames_ = [];
+    window.addEventListener('keydown', (e) => {
+      requestAnimationFrame(() => window.frames_.push(performance.now() - e.timeStamp));
+    });
+  });
+  const drawn = [];
+  for (const key of TYPED) {
+    await page.keyboard.press(key);
+    await settle();
+    const t = await page.evaluate(() => window.vellumix.timing());
+    if (!(t.drawn >= t.key)) throw new Error('no draw after ' + key);
+    drawn.push(t.drawn - t.key);
+  }
+  await page.waitForFunction((n) => window.frames_.length >= n, {timeout: WAIT_MS}, TYPED.length);
+  const frames = await page.evaluate(() => window.frames_);
+
+  // Busy time while waiting: Chromium's TaskDuration counts the main thread's time in tasks.
+  let idle = null;
+  if (engine === 'chromium') {
+    const cdp = await page.createCDPSession();
+    await cdp.send('Performance.enable');
+    const busy = async () => {
+      const {metrics} = await cdp.send('Performance.getMetrics');
+      return metrics.find((m) => m.name === 'TaskDuration').value * 1000;
+    };
+    const before = await busy();
+    await sleep(IDLE_MS);
+    idle = (await busy()) - before;
+    if (!(await page.evaluate(() => window.vellumix.waiting()))) throw new Error('not waiting');
+  }
+  const isolated = await page.evaluate(() => window.crossOriginIsolated);
+  await context.close();
+  return {files, wire: files.reduce((a, f) => a + f.wire, 0), drawn, frames, idle, isolated,
+          foreign, headers};
 }
 
 async function main() {
@@ -36,85 +102,54 @@ async function main() {
   }
   const server = await start({'/': site}, 0);
   const origin = 'http://127.0.0.1:' + server.port;
-  const browser = await chromium.launch(launchOptions(findChromium()));
-  const page = await browser.newPage({viewport: {width: 1500, height: 880}});
-  const responses = [];
-  const foreign = [];
-  page.on('request', (r) => {
-    if (new URL(r.url()).origin !== origin && !r.url().startsWith('data:')) foreign.push(r.url());
-  });
-  page.on('response', (r) => responses.push({url: r.url(), headers: r.headers()}));
-  await page.goto(origin + '/');
-  const settle = () => page.waitForFunction(() => window.vellumix.waiting(), null,
-                                            {timeout: WAIT_MS});
-  await settle();
-
-  // Each key's times, from its keydown: to the end of the draw the page made for it, and to the
-  // start of the next animation frame after that.
-  await page.evaluate(() => {
-    window.frames_ = [];
-    window.addEventListener('keydown', (e) => {
-      requestAnimationFrame(() => window.frames_.push(performance.now() - e.timeStamp));
-    });
-  });
-  const typed = [...'abcdefghijklmnopqrstuvwx', 'Home', ...Array(8).fill('ArrowRight'), 'End',
-                 ...Array(4).fill('ArrowLeft'), 'Backspace', 'Backspace'];
-  const drawn = [];
-  for (const key of typed) {
-    await page.keyboard.press(key);
-    await settle();
-    const t = await page.evaluate(() => window.vellumix.timing());
-    if (!(t.drawn >= t.key)) throw new Error('no draw after ' + key);
-    drawn.push(t.drawn - t.key);
-  }
-  await page.waitForFunction((n) => window.frames_.length >= n, typed.length, {timeout: WAIT_MS});
-  const frames = await page.evaluate(() => window.frames_);
-
-  // Busy time while waiting: Chromium's TaskDuration counts the main thread's time in tasks.
-  const cdp = await page.context().newCDPSession(page);
-  await cdp.send('Performance.enable');
-  const busy = async () => {
-    const {metrics} = await cdp.send('Performance.getMetrics');
-    return metrics.find((m) => m.name === 'TaskDuration').value * 1000;
-  };
-  const before = await busy();
-  await page.waitForTimeout(IDLE_MS);
-  const idle = (await busy()) - before;
-  const stillWaiting = await page.evaluate(() => window.vellumix.waiting());
-  const isolated = await page.evaluate(() => window.crossOriginIsolated);
-
-  await browser.close();
-  server.server.close();
-
-  const files = server.requests.filter((r) => r.status === 200).map((r) => {
-    const name = r.path === '/' ? 'index.html' : r.path.slice(1);
-    const data = fs.readFileSync(path.join(site, name));
-    return {name, bytes: r.bytes, gzipped: zlib.gzipSync(data, {level: 9}).length};
-  });
-  const total = files.reduce((a, f) => ({bytes: a.bytes + f.bytes, gzipped: a.gzipped + f.gzipped}),
-                             {bytes: 0, gzipped: 0});
-  const headerNames = new Set();
-  for (const r of responses) for (const name of Object.keys(r.headers)) headerNames.add(name);
-
+  let ok = true;
   const ms = (v) => v.toFixed(2) + ' ms';
-  console.log('Keydown to cells drawn, ' + drawn.length + ' keys: median ' + ms(median(drawn)) +
-              ', max ' + ms(Math.max(...drawn)));
-  console.log('Keydown to the next frame, ' + frames.length + ' keys: median ' +
-              ms(median(frames)) + ', max ' + ms(Math.max(...frames)));
-  console.log('Main thread busy while waiting for a key: ' + ms(idle) + ' in ' + IDLE_MS / 1000 +
-              ' s (still waiting: ' + stillWaiting + ')');
-  console.log('Transfer of the demo page:');
-  for (const f of files) {
-    console.log('  ' + f.name.padEnd(16) + String(f.bytes).padStart(8) + ' bytes' +
-                String(f.gzipped).padStart(8) + ' gzipped');
+  const range = (values, f) => f(Math.min(...values)) + ' to ' + f(Math.max(...values));
+  for (const engine of Object.keys(ENGINES)) {
+    const executablePath = findBrowser(engine);
+    if (!executablePath) {
+      console.log(engine + ': not installed, not measured');
+      continue;
+    }
+    const browser = await launch(puppeteer, engine, executablePath);
+    const version = await browser.version();
+    const runs = [];
+    try {
+      for (let i = 0; i < RUNS; i++) runs.push(await run(browser, engine, server, origin));
+    } finally {
+      await browser.close();
+    }
+    console.log(engine + ' ' + version + ', ' + RUNS + ' runs (median, and the runs\' range):');
+    const wires = runs.map((r) => r.wire);
+    console.log('  the demo\'s first load on the wire: ' + median(wires) + ' bytes (' +
+                range(wires, String) + '; budget ' + WIRE_BUDGET + ')');
+    for (const f of runs[0].files) {
+      const all = runs.map((r) => (r.files.find((g) => g.path === f.path) || {wire: 0}).wire);
+      console.log('    ' + f.path.padEnd(16) + String(median(all)).padStart(7) + ' bytes, ' +
+                  (f.encoding || 'not compressed') + ', ' + f.bytes + ' bytes of body');
+    }
+    const drawn = runs.map((r) => median(r.drawn));
+    const frames = runs.map((r) => median(r.frames));
+    console.log('  keydown to cells drawn, ' + TYPED.length + ' keys: median ' +
+                ms(median(drawn)) + ' (' + range(drawn, ms) + '), max ' +
+                ms(Math.max(...runs.flatMap((r) => r.drawn))));
+    console.log('  keydown to the next frame: median ' + ms(median(frames)) + ' (' +
+                range(frames, ms) + '), max ' + ms(Math.max(...runs.flatMap((r) => r.frames))));
+    if (engine === 'chromium') {
+      const idle = runs.map((r) => r.idle);
+      console.log('  main thread busy while waiting for a key: ' + ms(median(idle)) + ' in ' +
+                  IDLE_MS / 1000 + ' s (' + range(idle, ms) + ')');
+      ok = ok && median(idle) <= 10;
+    }
+    const foreign = runs.flatMap((r) => r.foreign);
+    const isolated = runs.some((r) => r.isolated);
+    const headers = new Set(runs.flatMap((r) => [...r.headers]));
+    console.log('  response headers: ' + [...headers].sort().join(', ') +
+                '; crossOriginIsolated: ' + isolated);
+    console.log('  requests to another origin: ' + (foreign.length ? foreign.join(' ') : 'none'));
+    ok = ok && median(wires) <= WIRE_BUDGET && foreign.length === 0 && !isolated;
   }
-  console.log('  ' + 'total'.padEnd(16) + String(total.bytes).padStart(8) + ' bytes' +
-              String(total.gzipped).padStart(8) + ' gzipped (' + (total.gzipped / 1024).toFixed(1) +
-              ' KiB; budget 150 KB)');
-  console.log('Response headers: ' + [...headerNames].sort().join(', ') +
-              '; crossOriginIsolated: ' + isolated);
-  console.log('Requests to another origin: ' + (foreign.length ? foreign.join(' ') : 'none'));
-  const ok = idle <= 10 && total.gzipped <= 150 * 1000 && foreign.length === 0 && !isolated;
+  server.server.close();
   process.exit(ok ? 0 : 1);
 }
 

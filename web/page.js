@@ -1,30 +1,40 @@
 // The page's side of the browser's device: the device the program's console shows its screen on
 // and takes its keys from (console/src/web/browser_device.cpp imports it through web/device.js),
-// and the runner that starts the program.
+// and the runner that starts the program, and starts it again.
 //
-// A page loads this script, then the program's own script (made by Emscripten), and has a canvas
-// with the id "screen":
+// A page has a canvas with the id "screen" in a frame of its own, then loads this script, naming
+// the program (its Emscripten script NAME.js and its WebAssembly NAME.wasm, beside the page):
 //
-//   <canvas id="screen" width="720" height="400"></canvas>
-//   <script src="page.js"></script>
-//   <script src="vellumix.js"></script>
+//   <div id="frame"><canvas id="screen" aria-hidden="true"></canvas></div>
+//   <script src="page.js" data-program="vellumix"></script>
 //
-// The device draws the 25 x 80 cells itself, as the PC's display adapter did: a cell is 9 x 16
-// pixels, its glyph from glyphs.bin (next to this script; made by web/make_glyphs.cpp) in the
-// attribute's foreground on its background, the blink bit blinking the foreground. The canvas
-// holds the 720 x 400 pixels once and is shown at the largest whole multiple of them that fits
-// the window, counted in the screen's own pixels, so that every pixel of a glyph is a square of
-// whole pixels. The cursor is the PC's: two scan lines near the bottom of its cell, in the cell's
-// foreground, blinking. It is an element over the canvas whose blink the browser's compositor
-// runs, so that a waiting program with its cursor shown costs the page's main thread nothing.
+// Around the canvas the script builds what the screen needs besides its pixels: the screen's
+// text as 25 rows for a screen reader, a polite live region for what the program writes, the
+// element that takes the focus (and with it the keys), the program's cursor, a row of buttons for
+// the keys a soft keyboard lacks, and "Run again" for when the program has ended. An element with
+// the id "status" gets the program's state, and one with the id "output" what it prints.
 //
-// Keys are the window's keydown events, queued from the moment this script runs: a key typed
-// while the program is still loading, or before it first asks for a key, waits in the queue and
-// reaches the program in the order typed. The program's decoder (vellumix_decode_browser_key)
-// says which events are keys; those are taken (their default action prevented) and queued; every
-// other event is left to the browser. Until the decoder has loaded, keys with Ctrl, Alt or Meta
-// are left to the browser and every other key is taken on trust: the program's device drops what
-// its decoder refuses. After the program ends, every key is the browser's.
+// Drawing. The device draws the 25 x 80 cells itself, as the PC's display adapter did: a cell is
+// 9 x 16 pixels of its glyph (from glyphs.bin, next to this script; made by web/make_glyphs.cpp)
+// in the attribute's foreground on its background, the blink bit blinking the foreground. The
+// screen fills the room the window gives it (its width, and its height less the heading above it
+// and the row of keys under it), up to twice its own size in CSS pixels, so that it grows with
+// the window and with the browser's zoom. The canvas holds as many pixels as it is shown on: a cell is a whole number of device
+// pixels each way, the same in every cell, and each pixel of a glyph a block of whole device
+// pixels, so that the screen is crisp at every device pixel ratio. The cursor is the PC's: two
+// scan lines near the bottom of its cell, in the cell's foreground, blinking. It is an element
+// over the canvas whose blink the browser's compositor runs, so that a waiting program with its
+// cursor shown costs the page's main thread nothing.
+//
+// Keys. The keys are the window's keydown events while the focus is on the screen, or on nothing
+// (a page just opened), queued from the moment this script runs: a key typed while the program is
+// still loading, or before it first asks for a key, waits in the queue and reaches the program in
+// the order typed. The page keeps only the keys the form routines answer to (KEPT_SCANS and
+// keptKey below); the program's decoder (vellumix_decode_browser_key) says which key an event is,
+// and every other event is left to the browser: Tab and Shift-Tab move the focus off the screen,
+// the browser's shortcuts work. Until the decoder has loaded, the page keeps the same keys by
+// their names, and none with Ctrl, Alt or Meta. After the program ends, every key is the
+// browser's.
 //
 // window.vellumix is a small hook for tests and host pages (README.md, "In a web browser").
 (function () {
@@ -36,15 +46,17 @@
   const CELL_H = 16;
   const WIDTH = COLS * CELL_W;
   const HEIGHT = ROWS * CELL_H;
+  // The screen grows with its window up to this many CSS pixels per pixel of its own.
+  const MAX_CSS_SCALE = 2;
   // The PC's sixteen text colours, 0 black to 15 bright white.
   const PALETTE = [
     0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
     0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff,
   ];
   const BLINK_BIT = 0x80;
-  // The cursor's scan lines, of the cell's 16: the PC's underline.
+  // The cursor's scan lines, of the cell's 16: the PC's underline, lines 13 and 14.
   const CURSOR_FIRST_LINE = 13;
-  const CURSOR_LAST_LINE = 14;
+  const CURSOR_END_LINE = 15;
   // The cursor's blink, on and off, and blinking text's, in milliseconds.
   const CURSOR_BLINK_MS = 534;
   const TEXT_BLINK_MS = 1068;
@@ -63,12 +75,43 @@
   const MOD_ALT_GRAPH = 16;
   // Room for a key event's code and key, as UTF-8 with its NUL (browser_device.cpp's too).
   const NAME_BYTES = 64;
+  // What the decoder returns for an extended key: this plus its scan code; an ordinary key is its
+  // code page 437 code.
+  const EXTENDED_KEY_BASE = 256;
+  // The ordinary keys the form routines answer to, besides the characters (codes from 32 up).
+  const BACKSPACE = 8;
+  const ENTER = 13;
+  const CTRL_Y = 25;
+  const ESC = 27;
+  const FIRST_CHARACTER = 32;
+  // The extended keys they answer to, by scan code: Home, Up, PgUp, Left, Right, End, Down, PgDn,
+  // Insert, Delete, and Ctrl-End with Shift-F2 (85, its upper-cased code).
+  const FORM_SCANS = [71, 72, 73, 75, 77, 79, 80, 81, 82, 83, 85, 117];
+  // A field whose picture upper-cases upper-cases an extended key's scan code too: the codes of
+  // the lower-case letters ("g" 103 to "u" 117) then act as the keys of the capitals (Alt-F1, 104,
+  // as Up, 72; Ctrl-Left, 115, as Delete, 83), so they are the form's keys as well.
+  const LETTER_CASE = 32;
+  const KEPT_SCANS = new Set(FORM_SCANS.concat(
+    FORM_SCANS.filter((s) => s >= 65 && s <= 90).map((s) => s + LETTER_CASE)));
+  // The form's keys by their names, for keys typed before the decoder has loaded.
+  const FORM_KEY_NAMES = new Set(['Enter', 'Backspace', 'Escape', 'ArrowUp', 'ArrowDown',
+                                  'ArrowLeft', 'ArrowRight', 'Home', 'End', 'PageUp', 'PageDown',
+                                  'Insert', 'Delete']);
+  // The row of buttons under the screen: the keys a soft keyboard lacks, each as the key event
+  // it stands for, with its label and, where the label is a sign, its name.
+  const KEY_BUTTONS = [
+    ['Enter', 'Enter'], ['Escape', 'Esc'], ['ArrowLeft', '←', 'Left'], ['ArrowUp', '↑', 'Up'],
+    ['ArrowRight', '→', 'Right'], ['ArrowDown', '↓', 'Down'], ['PageUp', 'PgUp'],
+    ['PageDown', 'PgDn'], ['Home', 'Home'], ['End', 'End'], ['Insert', 'Ins', 'Insert'],
+    ['Delete', 'Del', 'Delete'],
+  ];
 
-  const scriptUrl = document.currentScript ? document.currentScript.src : location.href;
+  const script = document.currentScript;
+  const scriptUrl = script ? script.src : location.href;
+  const program = script && script.dataset.program;
   const canvas = document.getElementById('screen');
   const context = canvas.getContext('2d', {alpha: false});
-  const image = context.createImageData(WIDTH, HEIGHT);
-  const pixels = new Uint32Array(image.data.buffer);
+  const frame = canvas.parentElement;
   // The palette as the canvas holds pixels: bytes R, G, B, A in memory.
   const colours = PALETTE.map((rgb) =>
     (0xff000000 | ((rgb & 0xff) << 16) | (rgb & 0xff00) | (rgb >>> 16)) >>> 0);
@@ -79,21 +122,169 @@
   let codePoints = null;  // Uint32Array(256): the glyph of each byte, for screen()
   let glyphRows = null;   // Uint16Array(256 * 16)
   const cursor = {row: 1, col: 1, visible: false};
-  let unit = 1;          // CSS pixels per screen pixel
   let blinkOn = true;    // blinking text's phase
   let blinkingCells = false;
   let blinkTimer = 0;
   let bells = 0;
   let audio = null;
 
+  // The canvas as drawn: each cell cellW x cellH of its pixels; colOf[x] and rowOf[y] the glyph's
+  // column and row that the cell's pixel x, y shows. cssPixel is CSS pixels per canvas pixel.
+  let cellW = CELL_W;
+  let cellH = CELL_H;
+  let colOf = null;
+  let rowOf = null;
+  let image = null;
+  let pixels = null;
+  let cssPixel = 1;
+  // The canvas's place in the frame: left and top in CSS pixels, x and y in device pixels, at the
+  // device pixel ratio `ratio`.
+  const canvasAt = {left: 0, top: 0, x: 0, y: 0, ratio: 1};
+
   const events = [];     // key events taken and not yet read by the program
   let wake = null;       // resolves the program's wait
   let waiting = false;
   let givenBack = false;
   let exitStatus = null;
+  let loaded = false;    // the program's runtime is up, its decoder with it
   let decode = null;     // the program's decoder, once its runtime is up
   const timing = {key: 0, drawn: 0};
   const printed = [];
+  const announced = [];
+
+  // --- The page's parts around the canvas ---
+
+  function element(tag, attributes, parent) {
+    const e = document.createElement(tag);
+    for (const [name, value] of Object.entries(attributes)) e.setAttribute(name, value);
+    if (parent) parent.appendChild(e);
+    return e;
+  }
+
+  // The rules for what this script builds; the page styles the rest.
+  element('style', {}, document.head).textContent = [
+    '#frame{position:relative}',
+    '#screen{display:block}',
+    '#rows,#keyboard{position:absolute;left:0;top:0}',
+    '#rows{overflow:hidden;color:transparent;pointer-events:none;user-select:none;' +
+        'font-family:monospace;white-space:pre}',
+    '#rows>div{overflow:hidden}',
+    '#keyboard{outline:none;cursor:text}',
+    '#keyboard:focus{outline:2px solid #fd5;outline-offset:3px}',
+    '#cursor{position:absolute;left:0;top:0;display:none;pointer-events:none;' +
+        'will-change:opacity}',
+    '#keys{display:flex;flex-wrap:wrap;justify-content:center;gap:6px;margin:8px 4px 0}',
+    '#keys button,#again{font:inherit;color:#eee;background:#333;border:1px solid #888;' +
+        'border-radius:6px;touch-action:manipulation}',
+    '#keys button{width:3.5em;height:2.75em;padding:0}',
+    '#keys button:active{background:#666}',
+    '#again{height:2.75em;padding:0 1.5em;margin:8px 4px 0}',
+    '#keys button:focus-visible,#again:focus-visible{outline:2px solid #fd5;outline-offset:2px}',
+    '#keys[hidden],#again[hidden]{display:none}',
+    '.vellumix-unseen{position:absolute;width:1px;height:1px;overflow:hidden;' +
+        'clip-path:inset(50%);white-space:nowrap}',
+  ].join('\n');
+
+  canvas.removeAttribute('role');
+  canvas.removeAttribute('aria-label');
+  canvas.setAttribute('aria-hidden', 'true');
+
+  // The screen's text, row by row, over the canvas where each row is shown: what a screen reader
+  // reads, and where it shows what it reads.
+  const rowsBox = element('div', {id: 'rows', role: 'region', 'aria-label': 'Screen text'}, frame);
+  const rowBoxes = [];
+  for (let r = 0; r < ROWS; r++) rowBoxes.push(element('div', {}, rowsBox));
+
+  // The cursor: an element over the canvas, placed on its cell's scan lines, in the cell's
+  // foreground; its blink an animation of its opacity, which the compositor runs.
+  const caret = element('div', {id: 'cursor', 'aria-hidden': 'true'}, frame);
+  const caretBlink = caret.animate(
+    [{opacity: 1, easing: 'steps(1, end)'}, {opacity: 0, offset: 0.5, easing: 'steps(1, end)'},
+     {opacity: 0}],
+    {duration: CURSOR_BLINK_MS, iterations: Infinity});
+
+  // What takes the focus, and with it the keys, for the whole screen: over the canvas, as large.
+  const keyboard = element('div', {
+    id: 'keyboard', tabindex: '0', role: 'application',
+    'aria-label': 'The program\'s screen: keys typed here go to the form',
+  }, frame);
+  // Described by the page's paragraph on it, and its state, where the page has them.
+  const described = ['intro', 'status'].filter((id) => document.getElementById(id));
+  if (described.length) keyboard.setAttribute('aria-describedby', described.join(' '));
+
+  // What the program writes outside the field being edited, said once by a screen reader.
+  const said = element('div', {id: 'said', class: 'vellumix-unseen', 'aria-live': 'polite'});
+  frame.after(said);
+
+  // The keys a soft keyboard lacks, under the screen: one stop for Tab, the arrow keys moving
+  // among them (a toolbar). A button sends its key to the program and leaves the focus where it
+  // was, so that a soft keyboard stays up.
+  const keyRow = element('div', {id: 'keys', role: 'toolbar', 'aria-label': 'Keys for the form'});
+  frame.after(keyRow);
+  const keyButtons = KEY_BUTTONS.map(([key, label, name], i) => {
+    const b = element('button', {type: 'button', tabindex: i === 0 ? '0' : '-1'}, keyRow);
+    b.textContent = label;
+    if (name) b.setAttribute('aria-label', name);
+    b.dataset.key = key;
+    return b;
+  });
+  keyRow.addEventListener('mousedown', (e) => e.preventDefault());
+  keyRow.addEventListener('click', (e) => {
+    const b = e.target.closest('button');
+    if (!b || givenBack) return;
+    take({code: b.dataset.key, key: b.dataset.key, modifiers: 0});
+  });
+  keyRow.addEventListener('keydown', (e) => {
+    const at = keyButtons.indexOf(e.target);
+    if (at < 0 || e.altKey || e.ctrlKey || e.metaKey) return;
+    const to = {ArrowLeft: at - 1, ArrowRight: at + 1, Home: 0, End: keyButtons.length - 1}[e.key];
+    if (to === undefined) return;
+    e.preventDefault();
+    const next = keyButtons[(to + keyButtons.length) % keyButtons.length];
+    for (const b of keyButtons) b.tabIndex = b === next ? 0 : -1;
+    next.focus();
+  });
+
+  // In the row of keys' place once the program has ended.
+  const again = element('button', {id: 'again', type: 'button'});
+  again.textContent = 'Run again';
+  again.hidden = true;
+  keyRow.after(again);
+  again.addEventListener('click', () => runAgain());
+
+  // --- The field being edited ---
+  //
+  // The field the program is editing, when its console says so: {row, col, width}, counted from
+  // 1; null while it has said nothing. Its cells are the echo of the keys typed, which the live
+  // region leaves out (until the console says, the cursor's row while keys are read stands in:
+  // echoRows), and a text input over it will take the focus, so that a soft keyboard comes up
+  // and text from any kind of keyboard reaches the program: fieldInput, and focusScreen() gives
+  // it the focus.
+  let editing = null;
+  let fieldInput = null;
+
+  // The element that takes the keys of the screen: the field's input when there is one.
+  function focusTarget() {
+    return fieldInput || keyboard;
+  }
+
+  function focusScreen() {
+    focusTarget().focus({preventScroll: true});
+  }
+
+  // Whether keys typed with the focus on `target` are the program's: on the screen, or with the
+  // focus on nothing (a page just opened, a click beside every control). A key on a link or a
+  // button is that element's.
+  function takesKeys(target) {
+    return target === keyboard || (fieldInput !== null && target === fieldInput) ||
+        target === document.body || target === document.documentElement || !target;
+  }
+
+  // A tap or click on the screen puts the focus on it (on the field's input: a soft keyboard
+  // comes up).
+  frame.addEventListener('click', () => {
+    if (!givenBack) focusScreen();
+  });
 
   // --- Drawing ---
 
@@ -105,16 +296,20 @@
     const hidden = (attr & BLINK_BIT) !== 0 && !blinkOn;
     const row = (index / COLS) | 0;
     const col = index % COLS;
-    let at = row * CELL_H * WIDTH + col * CELL_W;
+    const width = COLS * cellW;
+    let at = row * cellH * width + col * cellW;
     const glyph = ch * CELL_H;
-    for (let y = 0; y < CELL_H; y++, at += WIDTH) {
-      const bits = hidden ? 0 : glyphRows[glyph + y];
-      for (let x = 0; x < CELL_W; x++) pixels[at + x] = (bits >> (CELL_W - 1 - x)) & 1 ? fore : back;
+    for (let y = 0; y < cellH; y++, at += width) {
+      const bits = hidden ? 0 : glyphRows[glyph + rowOf[y]];
+      for (let x = 0; x < cellW; x++) {
+        pixels[at + x] = (bits >> (CELL_W - 1 - colOf[x])) & 1 ? fore : back;
+      }
     }
   }
 
   // Draws the cells of `rowMask` (bit r for row r + 1) and puts the rows they span on the canvas.
   function draw(rowMask) {
+    if (!glyphRows) return;
     let first = ROWS;
     let last = -1;
     for (let r = 0; r < ROWS; r++) {
@@ -124,9 +319,11 @@
       last = Math.max(last, r);
     }
     if (last >= first) {
-      context.putImageData(image, 0, 0, 0, first * CELL_H, WIDTH, (last - first + 1) * CELL_H);
+      context.putImageData(image, 0, 0, 0, first * cellH, COLS * cellW, (last - first + 1) * cellH);
     }
   }
+
+  const ALL_ROWS = (1 << ROWS) - 1;
 
   // The rows that hold a blinking cell, as a mask for draw().
   function blinkingRows() {
@@ -158,40 +355,31 @@
     }
   }
 
-  // The cursor: an element over the canvas, placed on its cell's scan lines, in the cell's
-  // foreground; its blink an animation of its opacity, which the compositor runs.
-  const caret = document.createElement('div');
-  caret.id = 'cursor';
-  caret.style.cssText = 'position:absolute;display:none;pointer-events:none;will-change:opacity';
-  canvas.parentElement.appendChild(caret);
-  if (getComputedStyle(canvas.parentElement).position === 'static') {
-    canvas.parentElement.style.position = 'relative';
-  }
-  const caretBlink = caret.animate(
-    [{opacity: 1, easing: 'steps(1, end)'}, {opacity: 0, offset: 0.5, easing: 'steps(1, end)'},
-     {opacity: 0}],
-    {duration: CURSOR_BLINK_MS, iterations: Infinity});
-
   function placeCursor(restart) {
     if (!cursor.visible || givenBack) {
       caret.style.display = 'none';
       return;
     }
     const attr = cells[((cursor.row - 1) * COLS + (cursor.col - 1)) * 2 + 1];
+    const top = Math.floor(CURSOR_FIRST_LINE * cellH / CELL_H);
+    const end = Math.floor(CURSOR_END_LINE * cellH / CELL_H);
     const style = caret.style;
     style.display = 'block';
     style.background = '#' + PALETTE[attr & 0x0f].toString(16).padStart(6, '0');
-    style.left = (canvas.offsetLeft + (cursor.col - 1) * CELL_W * unit) + 'px';
-    style.top = (canvas.offsetTop + ((cursor.row - 1) * CELL_H + CURSOR_FIRST_LINE) * unit) + 'px';
-    style.width = (CELL_W * unit) + 'px';
-    style.height = ((CURSOR_LAST_LINE - CURSOR_FIRST_LINE + 1) * unit) + 'px';
+    // Moved by a transform, which places it to a fraction of a pixel as layout cannot, onto whole
+    // device pixels: its edges as sharp as the glyphs'.
+    const device = cssPixel * canvasAt.ratio;  // device pixels per canvas pixel
+    const x = canvasAt.x + (cursor.col - 1) * cellW * device;
+    const y = canvasAt.y + ((cursor.row - 1) * cellH + top) * device;
+    style.transform = 'translate(' + x / canvasAt.ratio + 'px,' + y / canvasAt.ratio + 'px)';
+    style.width = (cellW * cssPixel) + 'px';
+    style.height = ((end - top) * cssPixel) + 'px';
     // The cursor shows at once where it went.
     if (restart) caretBlink.currentTime = 0;
   }
 
   function ring() {
     bells++;
-    const frame = canvas.parentElement;
     frame.classList.add('bell');
     setTimeout(() => frame.classList.remove('bell'), BELL_MS);
     try {
@@ -211,26 +399,122 @@
     }
   }
 
-  // The largest whole number of device pixels per screen pixel that fits the window beside the
-  // page's frame and status line, at least 1 (a smaller window scrolls).
+  function outerSize(e, axis) {
+    const style = getComputedStyle(e);
+    const [a, b] = axis === 'x' ? ['Left', 'Right'] : ['Top', 'Bottom'];
+    return parseFloat(style['margin' + a]) + parseFloat(style['margin' + b]);
+  }
+
+  // Fits the screen to the window: the width the frame's container gives it, and the window's
+  // height less what is above the screen (the page's heading) and the row of keys under it, so
+  // that the three are seen at once; at most MAX_CSS_SCALE times the screen's own size, so that
+  // in a large window the screen grows with the browser's zoom. At a scale of a device pixel per
+  // pixel or more, the cells are whole device pixels each way; below, the canvas keeps the
+  // screen's own size and the browser makes it smaller.
   function fit() {
     const ratio = window.devicePixelRatio || 1;
-    const frame = canvas.parentElement;
-    let statusHeight = 0;
-    if (status) {
-      const style = getComputedStyle(status);
-      statusHeight = status.offsetHeight + parseFloat(style.marginTop) +
-          parseFloat(style.marginBottom);
+    const chromeX = frame.offsetWidth - canvas.offsetWidth + outerSize(frame, 'x');
+    const chromeY = frame.offsetHeight - canvas.offsetHeight + outerSize(frame, 'y');
+    const under = Math.max(keyRow.offsetHeight + outerSize(keyRow, 'y'),
+                           again.hidden ? 0 : again.offsetHeight + outerSize(again, 'y'));
+    const above = frame.getBoundingClientRect().top + window.scrollY -
+        parseFloat(getComputedStyle(frame).marginTop);
+    const roomX = frame.parentElement.clientWidth - chromeX;
+    const roomY = window.innerHeight - above - chromeY - under;
+    const scale = Math.max(0, Math.min(roomX / WIDTH, roomY / HEIGHT, MAX_CSS_SCALE)) * ratio;
+    const [w, h] = scale >= 1 ? [Math.floor(CELL_W * scale), Math.floor(CELL_H * scale)]
+                              : [CELL_W, CELL_H];
+    const shownWidth = scale >= 1 ? COLS * w : Math.max(1, Math.floor(WIDTH * scale));
+    cssPixel = shownWidth / (COLS * w) / ratio;
+    canvas.style.width = (COLS * w * cssPixel) + 'px';
+    canvas.style.height = (ROWS * h * cssPixel) + 'px';
+    canvas.style.imageRendering = scale >= 1 ? 'pixelated' : 'auto';
+    if (w !== cellW || h !== cellH || !image) {
+      cellW = w;
+      cellH = h;
+      colOf = Uint8Array.from({length: w}, (_, x) => Math.floor(x * CELL_W / w));
+      rowOf = Uint8Array.from({length: h}, (_, y) => Math.floor(y * CELL_H / h));
+      canvas.width = COLS * w;
+      canvas.height = ROWS * h;
+      image = context.createImageData(COLS * w, ROWS * h);
+      pixels = new Uint32Array(image.data.buffer);
+      draw(ALL_ROWS);
     }
-    const chromeX = frame.offsetWidth - canvas.offsetWidth;
-    const chromeY = frame.offsetTop + frame.offsetHeight - canvas.offsetHeight + statusHeight;
-    const room = Math.min((document.documentElement.clientWidth - chromeX) * ratio / WIDTH,
-                          (window.innerHeight - chromeY) * ratio / HEIGHT);
-    const scale = Math.max(1, Math.floor(room));
-    unit = scale / ratio;
-    canvas.style.width = (WIDTH * unit) + 'px';
-    canvas.style.height = (HEIGHT * unit) + 'px';
+    // Where the canvas is in the frame: in CSS pixels for what lies over it, and as the device
+    // pixel the browser draws its first pixel on (its place rounded), for the cursor, which the
+    // compositor draws as it is placed, between device pixels too.
+    const frameBox = frame.getBoundingClientRect();
+    const box = canvas.getBoundingClientRect();
+    canvasAt.left = box.left - frameBox.left - frame.clientLeft;
+    canvasAt.top = box.top - frameBox.top - frame.clientTop;
+    canvasAt.x = Math.round(box.left * ratio) - (frameBox.left + frame.clientLeft) * ratio;
+    canvasAt.y = Math.round(box.top * ratio) - (frameBox.top + frame.clientTop) * ratio;
+    canvasAt.ratio = ratio;
+    const over = {left: canvasAt.left + 'px', top: canvasAt.top + 'px',
+                  width: canvas.style.width, height: canvas.style.height};
+    Object.assign(rowsBox.style, over);
+    Object.assign(keyboard.style, over);
+    const rowHeight = cellH * cssPixel;
+    for (const box of rowBoxes) {
+      box.style.height = box.style.lineHeight = rowHeight + 'px';
+      box.style.fontSize = (rowHeight * 0.8) + 'px';
+    }
     placeCursor(false);
+  }
+
+  // --- What a screen reader gets ---
+
+  function rowText(r) {
+    let text = '';
+    for (let c = 0; c < COLS; c++) {
+      const ch = cells[(r * COLS + c) * 2];
+      text += String.fromCodePoint(codePoints ? codePoints[ch] : ch || 32);
+    }
+    return text.trimEnd();
+  }
+
+  // The rows where the cursor stood when the program took a key, since it last waited for one:
+  // what the program writes there is the echo of the keys, while no field is known.
+  const echoRows = new Set();
+  // The rows the program wrote outside the field being edited since the last announcement, each
+  // with its text as it was just written (later echoes of keys in the same row are not its).
+  const written = new Map();
+
+  function isEcho(r, c) {
+    if (editing) {
+      return r === editing.row - 1 && c >= editing.col - 1 && c < editing.col - 1 + editing.width;
+    }
+    return echoRows.has(r);
+  }
+
+  // The rows in which `shown` writes other characters than the cells hold, outside the field
+  // being edited, as a mask like dirtyRows.
+  function writtenRows(shown, dirtyRows) {
+    let mask = 0;
+    for (let r = 0; r < ROWS; r++) {
+      if (!(dirtyRows & (1 << r))) continue;
+      for (let c = 0; c < COLS; c++) {
+        const i = (r * COLS + c) * 2;
+        if (shown[i] !== cells[i] && !isEcho(r, c)) {
+          mask |= 1 << r;
+          break;
+        }
+      }
+    }
+    return mask;
+  }
+
+  // Says what was written since the last time, once, in the live region: when the program reads
+  // keys or waits for one, and when it ends.
+  function announce() {
+    if (written.size === 0) return;
+    const lines = [...written.keys()].sort((a, b) => a - b).map((r) => written.get(r).trim())
+      .filter((text) => text !== '');
+    written.clear();
+    if (lines.length === 0) return;
+    const message = lines.join('\n');
+    announced.push(message);
+    said.textContent = message;
   }
 
   // --- The device: what web/device.js hands the program's calls to ---
@@ -239,6 +523,7 @@
     rows: ROWS,
     cols: COLS,
     show(shown, dirtyRows, row, col, visible, bell) {
+      const fresh = writtenRows(shown, dirtyRows);
       cells.set(shown);
       const moved = cursor.row !== row || cursor.col !== col || cursor.visible !== visible;
       cursor.row = row;
@@ -249,6 +534,12 @@
         for (let i = 1; i < cells.length; i += 2) {
           if (cells[i] & BLINK_BIT) { blinkingCells = true; break; }
         }
+        for (let r = 0; r < ROWS; r++) {
+          if (!(dirtyRows & (1 << r))) continue;
+          const text = rowText(r);
+          if (fresh & (1 << r)) written.set(r, text);
+          rowBoxes[r].textContent = text;
+        }
       }
       draw(dirtyRows);
       placeCursor(moved);
@@ -257,21 +548,39 @@
       updateBlinkTimer();
     },
     wait() {
+      announce();
+      // What the keys taken so far did is shown: the echo of the next keys is where the cursor
+      // stands when they are taken.
+      echoRows.clear();
       if (events.length > 0) return Promise.resolve();
       waiting = true;
       return new Promise((resolve) => { wake = resolve; });
     },
     read() {
-      return events.shift() || null;
+      announce();
+      const event = events.shift() || null;
+      if (event) echoRows.add(cursor.row - 1);
+      return event;
     },
     giveBack() {
       givenBack = true;
       events.length = 0;
+      announce();
       updateBlinkTimer();
       placeCursor(false);
     },
   };
   globalThis.vellumixDevice = device;
+
+  function take(event) {
+    events.push(event);
+    if (wake) {
+      const resolve = wake;
+      wake = null;
+      waiting = false;
+      resolve();
+    }
+  }
 
   function modifiersOf(e) {
     return (e.shiftKey ? MOD_SHIFT : 0) | (e.ctrlKey ? MOD_CTRL : 0) | (e.altKey ? MOD_ALT : 0) |
@@ -279,31 +588,34 @@
         (e.getModifierState && e.getModifierState('AltGraph') ? MOD_ALT_GRAPH : 0);
   }
 
-  // Whether a key typed before the decoder has loaded is the program's: any key but the
-  // browser's shortcuts, those with Ctrl, Alt or Meta (AltGr, which some systems report as Ctrl
-  // and Alt, types characters). Such a key is left to the browser and never reaches the program,
-  // so that no key acts twice, in the browser and in a field.
-  function takenWhileLoading(modifiers) {
+  // Whether the decoder's key is one the form routines answer to (see KEPT_SCANS).
+  function keptKey(decoded) {
+    if (decoded < 0) return false;
+    if (decoded >= EXTENDED_KEY_BASE) return KEPT_SCANS.has(decoded - EXTENDED_KEY_BASE);
+    return decoded >= FIRST_CHARACTER || decoded === BACKSPACE || decoded === ENTER ||
+        decoded === CTRL_Y || decoded === ESC;
+  }
+
+  // Whether a key typed before the decoder has loaded is the program's: a character or one of
+  // the form's named keys, without Ctrl, Alt or Meta (AltGr, which some systems report as Ctrl
+  // and Alt, types characters). Any other key is left to the browser and never reaches the
+  // program, so that no key acts twice, in the browser and in a field.
+  function keptWhileLoading(key, modifiers) {
     if (modifiers & MOD_META) return false;
-    return (modifiers & (MOD_CTRL | MOD_ALT)) === 0 || (modifiers & MOD_ALT_GRAPH) !== 0;
+    if ((modifiers & (MOD_CTRL | MOD_ALT)) !== 0 && (modifiers & MOD_ALT_GRAPH) === 0) return false;
+    return FORM_KEY_NAMES.has(key) || [...key].length === 1;
   }
 
   window.addEventListener('keydown', (e) => {
-    if (givenBack || e.isComposing) return;
+    if (givenBack || e.isComposing || !takesKeys(e.target)) return;
     const code = e.code || '';
     const key = e.key || '';
     const modifiers = modifiersOf(e);
-    const taken = decode ? decode(code, key, modifiers) >= 0 : takenWhileLoading(modifiers);
+    const taken = decode ? keptKey(decode(code, key, modifiers)) : keptWhileLoading(key, modifiers);
     if (!taken) return;  // the browser's
     e.preventDefault();
-    events.push({code: code, key: key, modifiers: modifiers});
     timing.key = e.timeStamp;
-    if (wake) {
-      const resolve = wake;
-      wake = null;
-      waiting = false;
-      resolve();
-    }
+    take({code: code, key: key, modifiers: modifiers});
   }, true);
 
   // --- The program ---
@@ -322,12 +634,26 @@
   }
 
   function ended(value) {
+    if (exitStatus !== null) return;
+    const hadFocus = takesKeys(document.activeElement) || keyRow.contains(document.activeElement);
     exitStatus = value;
     waiting = false;
     givenBack = true;
+    announce();
     updateBlinkTimer();
     placeCursor(false);
-    say('The program ended with status ' + value + '. Reload the page to run it again.');
+    say('The program ended with status ' + value + '.');
+    keyRow.hidden = true;
+    again.hidden = false;
+    if (hadFocus) {
+      again.focus({preventScroll: true});
+      again.scrollIntoView({block: 'nearest'});
+    }
+  }
+
+  function fail(error) {
+    print(String(error && error.message ? error.message : error), true);
+    ended(-1);
   }
 
   const glyphsLoaded = fetch(new URL('glyphs.bin', scriptUrl))
@@ -345,45 +671,96 @@
           glyphRows[b * CELL_H + y] = view.getUint16(b * GLYPH_ENTRY + 4 + 2 * y, true);
         }
       }
+      for (let r = 0; r < ROWS; r++) rowBoxes[r].textContent = rowText(r);
+      draw(ALL_ROWS);
     });
 
-  let runtimeReady;
-  const runtimeStarted = new Promise((resolve) => { runtimeReady = resolve; });
-
-  function fail(error) {
-    print(String(error && error.message ? error.message : error), true);
-    ended(-1);
-  }
-
-  globalThis.Module = {
-    print: (text) => print(text, false),
-    printErr: (text) => print(text, true),
-    onRuntimeInitialized: () => {
-      decode = decoder(globalThis.Module);
-      runtimeReady();
-    },
-    onAbort: (what) => fail('The program stopped: ' + what),
-  };
+  // The program's WebAssembly, fetched and compiled once, at once, for every run of it; and its
+  // script, which defines VellumixProgram, the function that makes a fresh instance of it
+  // (Emscripten's MODULARIZE, set where the pages are built: web/CMakeLists.txt).
+  const compiled = fetch(new URL(program + '.wasm', document.baseURI)).then((response) => {
+    if (!response.ok) throw new Error(program + '.wasm: ' + response.status);
+    // Compiled as it arrives where the server says what it is (application/wasm), else once it
+    // has arrived.
+    const copy = response.clone();
+    return WebAssembly.compileStreaming(response)
+      .catch(() => copy.arrayBuffer().then((bytes) => WebAssembly.compile(bytes)));
+  });
+  const programLoaded = new Promise((resolve, reject) => {
+    const tag = element('script', {src: new URL(program + '.js', document.baseURI).href});
+    tag.onload = () => resolve(globalThis.VellumixProgram);
+    tag.onerror = () => reject(new Error(program + '.js did not load'));
+    document.head.appendChild(tag);
+  });
 
   // The program's key decoder, usable as soon as its runtime is up, before main runs. It is
   // called while the program sleeps in its wait, so not through ccall, which would take the
   // program's sleep for its own: straight, with its strings in a buffer of its own.
-  function decoder(Module) {
-    const names = Module._malloc(2 * NAME_BYTES);
+  function decoder(instance) {
+    const names = instance._malloc(2 * NAME_BYTES);
     return (code, key, modifiers) => {
-      Module.stringToUTF8(code, names, NAME_BYTES);
-      Module.stringToUTF8(key, names + NAME_BYTES, NAME_BYTES);
-      return Module._vellumix_decode_browser_key(names, names + NAME_BYTES, modifiers);
+      instance.stringToUTF8(code, names, NAME_BYTES);
+      instance.stringToUTF8(key, names + NAME_BYTES, NAME_BYTES);
+      return instance._vellumix_decode_browser_key(names, names + NAME_BYTES, modifiers);
     };
   }
 
-  Promise.all([glyphsLoaded, runtimeStarted]).then(() => {
-    const Module = globalThis.Module;
-    say('Running: the keyboard is the program\'s.');
-    return Module.ccall('main', 'number', ['number', 'number'], [0, 0], {async: true});
-  }).then(ended, fail);
+  // Starts a fresh instance of the program and runs its main.
+  function run() {
+    say('Loading…');
+    const settings = {
+      print: (text) => print(text, false),
+      printErr: (text) => print(text, true),
+      instantiateWasm(imports, receive) {
+        compiled.then((module) => WebAssembly.instantiate(module, imports))
+          .then((instance) => receive(instance), fail);
+        return {};
+      },
+      onAbort: (what) => fail('The program stopped: ' + what),
+    };
+    return programLoaded
+      .then((make) => make(settings))
+      .then((instance) => {
+        decode = decoder(instance);
+        loaded = true;
+        return glyphsLoaded.then(() => instance);
+      })
+      .then((instance) => {
+        say('Running: keys typed on the screen go to the form; Tab leaves it.');
+        return instance.ccall('main', 'number', ['number', 'number'], [0, 0], {async: true});
+      })
+      .then(ended, fail);
+  }
+
+  // "Run again": a fresh instance, the screen as the program leaves it until it paints, the keys
+  // the program's again, typed from now on.
+  function runAgain() {
+    exitStatus = null;
+    givenBack = false;
+    waiting = false;
+    wake = null;
+    loaded = false;
+    decode = null;
+    events.length = 0;
+    printed.length = 0;
+    // The screen blank, as when the page opened: all the fresh program writes is said.
+    cells.fill(0);
+    cursor.visible = false;
+    for (const box of rowBoxes) box.textContent = '';
+    draw(ALL_ROWS);
+    placeCursor(false);
+    written.clear();
+    echoRows.clear();
+    editing = null;
+    if (output) output.textContent = '';
+    again.hidden = true;
+    keyRow.hidden = false;
+    focusScreen();
+    run();
+  }
 
   fit();
+  run();
   window.addEventListener('resize', fit);
   // A change of the device pixel ratio (zoom, a move to another monitor) changes the fit too.
   (function watchRatio() {
@@ -410,6 +787,9 @@
     cursor() {
       return {row: cursor.row, col: cursor.col, visible: cursor.visible};
     },
+    loaded() {
+      return loaded;
+    },
     waiting() {
       return waiting;
     },
@@ -419,9 +799,13 @@
     bells() {
       return bells;
     },
-    // What the program printed (its standard output and error), one line per element.
+    // What the program printed (its standard output and error) in this run, one line per element.
     output() {
       return printed.slice();
+    },
+    // What the live region was given to say, in order, since the page was opened.
+    announced() {
+      return announced.slice();
     },
     // For measuring: the timeStamp of the last key event taken, and performance.now() when the
     // cells were last drawn.

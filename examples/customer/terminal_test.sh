@@ -7,7 +7,8 @@
 #
 #   terminal_test.sh PROGRAM
 #
-# Every wait is bounded; the tmux server (on a socket of its own) is killed on the way out.
+# Every wait is bounded and generous, for a loaded machine; the tmux server (on a socket of its
+# own) is killed on the way out.
 # Exit status: 0 passed, 1 failed, 77 tmux is not installed (ctest: skipped).
 set -uo pipefail
 
@@ -27,17 +28,19 @@ shows() { screen | grep -qF -- "$1"; }
 # 40 rows: the 25 of the form and room below it for the report.
 tm new-session -d -s customer -x 80 -y 40 "$WORK/wrap.sh '$PROGRAM' '$WORK'"
 tm set -g status off
-until_ok 5 shows "CUSTOMER RECORD" || fail "the form was not painted"
+until_ok 20 shows "CUSTOMER RECORD" || fail "the form was not painted"
 shows "City         │SAINT-ÉTIENNE           │" || fail "the city's row: $(screen | sed -n 11p)"
 
 tm send-keys -t customer Down C-y
 tm send-keys -t customer -l "Dorvane & Daughters"
 # A blank postcode is refused, and the form read again at it.
 tm send-keys -t customer Down Down Down C-y NPage
-until_ok 5 shows "A postcode has at least one digit" || fail "no message for the blank postcode"
+until_ok 20 shows "A postcode has at least one digit" || fail "no message for the blank postcode"
 tm send-keys -t customer -l "ab1 2cd"
 tm send-keys -t customer NPage
-until_ok 5 test -s "$WORK/status" || fail "the program did not end after PgDn"
+until_ok 20 test -s "$WORK/status" || fail "the program did not end after PgDn"
+# The wrapper's prompt comes after all the program wrote, and after the modes it records last.
+until_ok 20 shows 'PROMPT$' || fail "no prompt after the program ended"
 
 out=$(screen)
 expect_line() {

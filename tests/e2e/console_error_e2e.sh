@@ -10,7 +10,8 @@
 #
 #   console_error_e2e.sh PROGRAM
 #
-# Every wait is bounded. Exit status: 0 passed, 1 failed, 77 tmux is not installed (skipped).
+# Every wait is bounded and generous, for a loaded machine. Exit status: 0 passed, 1 failed, 77
+# tmux is not installed (skipped).
 set -uo pipefail
 
 [ $# -eq 1 ] || { echo "usage: $0 PROGRAM" >&2; exit 2; }
@@ -32,17 +33,24 @@ printf '#!/bin/sh\nexec %q 2>%q\n' "$PROGRAM" "$WORK/err" >"$WORK/logged.sh"
 chmod +x "$WORK/logged.sh"
 
 tm new-session -d -s err -x 80 -y 25 "$WORK/wrap.sh '$WORK/logged.sh' '$WORK'"
-until_ok 5 shows "Press a key for the fault." || fail "the program never painted"
+until_ok 20 shows "Press a key for the fault." || fail "the program never painted"
+until_ok 20 test -s "$WORK/pid" || fail "the wrapper kept no pid"
+pid=$(cat "$WORK/pid" 2>/dev/null)
+read_before=$(bytes_read "$pid")
 tm send-keys -t err -l "ab"
-until_ok 5 shows "Hit any key to return to system" || fail "no report on the screen"
+until_ok 20 shows "Hit any key to return to system" || fail "no report on the screen"
 shows "$REPORT" || fail "the report's line: $(screen | sed -n 2p)"
-sleep 0.3
+# Both keys read (they go in one write: the report shows once the first is read), and the
+# program waiting again: the one typed ahead has not ended it.
+tty=$(tm display -p -t err '#{pane_tty}')
+until_ok 20 eval "has_read '$pid' $((${read_before:-0} + 2)) && input_read '$tty'" ||
+  fail "the program did not read both keys and wait again"
 [ ! -s "$WORK/status" ] || fail "the key typed ahead was taken as the answer to the report"
 [ ! -s "$WORK/err" ] || fail "stderr written while the report is up: $(cat "$WORK/err")"
 tm send-keys -t err -l "c"
-until_ok 5 test -s "$WORK/status" || fail "the program did not end after a key"
+until_ok 20 test -s "$WORK/status" || fail "the program did not end after a key"
 [ "$(cat "$WORK/status" 2>/dev/null)" = 1 ] || fail "exit status $(cat "$WORK/status" 2>/dev/null), want 1"
-until_ok 5 shows 'PROMPT$' || fail "no prompt after the program ended"
+until_ok 20 shows 'PROMPT$' || fail "no prompt after the program ended"
 shows "Illegal function call in module VELLUMIX" || fail "the report did not stay on the screen"
 cmp -s "$WORK/before" "$WORK/after" || fail "terminal modes not restored"
 [ "$(tm display -p -t err '#{cursor_flag} #{wrap_flag}')" = "1 1" ] ||
@@ -53,9 +61,9 @@ cmp -s "$WORK/before" "$WORK/after" || fail "terminal modes not restored"
 # Again with stderr on the terminal: the report stays on the screen, and is not written there twice.
 mkdir "$WORK/tty"
 tm new-session -d -s tty -x 80 -y 25 "$WORK/wrap.sh '$PROGRAM' '$WORK/tty'"
-until_ok 5 shows_on tty "Press a key for the fault." || fail "the second run never painted"
+until_ok 20 shows_on tty "Press a key for the fault." || fail "the second run never painted"
 tm send-keys -t tty -l "a"
-until_ok 5 shows_on tty "Hit any key to return to system" || fail "no report in the second run"
+until_ok 20 shows_on tty "Hit any key to return to system" || fail "no report in the second run"
 # The answer typed until the program takes it: a key that came before the report had discarded
 # the keys typed ahead would be discarded with them.
 answered=0

@@ -9,7 +9,8 @@
 # the terminal's modes before and after, the exit status, and then prints a prompt, so that the
 # terminal can be checked once the program has ended.
 #
-# Every wait is bounded; the tmux server (on a socket of its own) is killed on the way out.
+# Every wait is bounded and generous, for a loaded machine; the tmux server (on a socket of its
+# own) is killed on the way out.
 # Exit status: 0 all passed, 1 a case failed, 77 tmux is not installed (ctest: skipped).
 set -uo pipefail
 
@@ -59,7 +60,7 @@ start() {
   tm new-session -d -s "$name" -x "$cols" -y "$rows" "$WORK/wrap.sh" "$PROGRAM" "$WORK/$name"
   # The form is painted only once the terminal is in the program's mode: keys sent from now on
   # reach it as keys.
-  if ! until_ok 5 shows "$name" "Numeric Right Justified"; then
+  if ! until_ok 20 shows "$name" "Numeric Right Justified"; then
     fail "$name: the form never appeared"
     return 1
   fi
@@ -81,12 +82,12 @@ press() {
 
 # finish CASE: waits for the program to end; prints its exit status.
 finish() {
-  if ! until_ok 5 test -s "$WORK/$1.status"; then
+  if ! until_ok 20 test -s "$WORK/$1.status"; then
     fail "$1: the program did not end"
     echo none
     return 1
   fi
-  until_ok 5 shows "$1" 'PROMPT$' || fail "$1: no prompt after the program ended"
+  until_ok 20 shows "$1" 'PROMPT$' || fail "$1: no prompt after the program ended"
   cat "$WORK/$1.status"
 }
 
@@ -171,12 +172,12 @@ test_editor() {
   # abcdef, Home, Delete: bcdef. Two Rights, Insert, XY: bcXYdef. Insert again, q overwrites the
   # d: bcXYqef. Backspace rubs the q out: "bcXY ef". Left, Ctrl-Y clears from the Y: bcX.
   press editor =abcdef Home DC Right Right IC =XY IC =q BSpace Left C-y
-  until_ok 5 shows editor "Input  --> :bcX                      :" ||
+  until_ok 20 shows editor "Input  --> :bcX                      :" ||
     fail "editor: after the editing keys: $(screen_of editor | sed -n 10p)"
   # End goes to the last column, where a typed character passes the end of the field (271,
   # forward); Left on the second field's first column goes back (256 after the change: back).
   press editor End =Z Left
-  until_ok 5 shows editor "Input  --> :bcX                     Z:" ||
+  until_ok 20 shows editor "Input  --> :bcX                     Z:" ||
     fail "editor: End and typing in the last column: $(screen_of editor | sed -n 10p)"
   # Back in the first field: Right from its start, then Down, Down, Up: the third field; PgDn
   # there ends the read with 7.
@@ -233,7 +234,7 @@ test_signals() {
   start ctrlc || return
   start sigterm || return
   press ctrlc =abc
-  until_ok 5 shows ctrlc "Input  --> :abc" || fail "ctrlc: typing not shown"
+  until_ok 20 shows ctrlc "Input  --> :abc" || fail "ctrlc: typing not shown"
   press ctrlc C-c
   local status
   status=$(finish ctrlc)
@@ -241,25 +242,30 @@ test_signals() {
   shows ctrlc "Input  --> :abc" || fail "ctrlc: the screen did not stay"
   check_restored ctrlc
 
-  # While it waits for a key the program uses no processor time at all.
-  local pid before after
+  # While it waits for a key the program uses no processor time at all: measured once it has
+  # read what the terminal answered to its queries and waits, asleep.
+  local pid tty before after
   pid=$(program_pid sigterm)
+  tty=$(tm display -p -t sigterm '#{pane_tty}')
+  until_ok 20 eval "input_read '$tty' && has_read '$pid' 0" ||
+    fail "idle: the program never settled (state $(state_of "$pid"))"
   before=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
   sleep 1
   after=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
   [ "$before" = "$after" ] || fail "idle: the waiting program used $((after - before)) ticks in 1 s"
   kill -TERM "$pid"
   status=$(finish sigterm)
+  [ "$status" = none ] && fail "sigterm: the program's state after SIGTERM: $(state_of "$pid")"
   [ "$status" = 143 ] || fail "sigterm: exit status $status, want 143"
   check_restored sigterm
 
   # The pane closing under the program ends it at once. (End of input alone, with the signals
   # ignored, is hangup_e2e.py's case: tmux also signals the pane's processes.)
   tm new-session -d -s hangup -x 80 -y 25 "$PROGRAM"
-  until_ok 5 shows hangup "Numeric Right Justified" || fail "hangup: the form never appeared"
+  until_ok 20 shows hangup "Numeric Right Justified" || fail "hangup: the form never appeared"
   pid=$(tm display -p -t hangup '#{pane_pid}')
   tm kill-session -t hangup
-  until_ok 5 ended "$pid" || fail "hangup: still running after its terminal closed"
+  until_ok 20 ended "$pid" || fail "hangup: still running after its terminal closed"
 }
 
 # --- Ctrl-Z gives the terminal back; fg takes it again and repaints the whole screen ---
@@ -269,28 +275,28 @@ test_suspend() {
   local base="$WORK/suspend"
   tm new-session -d -s suspend -x 80 -y 25 bash --norc --noprofile -i
   press suspend "=PS1='PROMPT\$ '; '$PROGRAM'" Enter
-  until_ok 5 shows suspend "Numeric Right Justified" || {
+  until_ok 20 shows suspend "Numeric Right Justified" || {
     fail "suspend: the form never appeared"
     return
   }
   # The kernel throws away what the program has not read yet when Ctrl-Z comes: the typing must
   # be on the screen first.
   press suspend =abc
-  until_ok 5 shows suspend "Input  --> :abc" || fail "suspend: typing not shown"
+  until_ok 20 shows suspend "Input  --> :abc" || fail "suspend: typing not shown"
   press suspend C-z
-  until_ok 5 eval 'shows suspend Stopped && prompt_last suspend' ||
+  until_ok 20 eval 'shows suspend Stopped && prompt_last suspend' ||
     fail "suspend: Ctrl-Z did not stop the program"
   # Autowrap is off only while the program has the terminal.
   [ "$(tm display -p -t suspend '#{wrap_flag}')" = 1 ] || fail "suspend: autowrap left off"
   press suspend fg Enter
-  until_ok 5 eval '! shows suspend Stopped && shows suspend "Input  --> :abc"' ||
+  until_ok 20 eval '! shows suspend Stopped && shows suspend "Input  --> :abc"' ||
     fail "suspend: not repainted on resuming: $(screen_of suspend | tr -s '\n' '|')"
   # Keys arrive one by one again, unechoed: the mode was taken again.
   press suspend =d Enter Enter Enter Enter Enter
-  until_ok 5 eval 'shows suspend "(Readkey was 16)" && prompt_last suspend' ||
+  until_ok 20 eval 'shows suspend "(Readkey was 16)" && prompt_last suspend' ||
     fail "suspend: the program did not end after resuming: $(screen_of suspend | tr -s '\n' '|')"
   press suspend "=echo \$? >'$base.status'" Enter
-  until_ok 5 test -s "$base.status" || fail "suspend: the shell did not take the next command"
+  until_ok 20 test -s "$base.status" || fail "suspend: the shell did not take the next command"
   [ "$(cat "$base.status" 2>/dev/null)" = 0 ] || fail "suspend: exit status $(cat "$base.status")"
   shows suspend "Input  --> :abcd " || fail "suspend: typing after resuming: $(screen_of suspend | grep Input)"
   shows suspend "(Readkey was 16)" || fail "suspend: no result line after resuming"
@@ -314,7 +320,7 @@ test_not_a_tty() {
   # shellcheck disable=SC2016  # expanded by the pane's shell, from its arguments
   tm new-session -d -s redirected -x 80 -y 25 sh -c \
     'setsid -w "$1" >"$2.out" 2>"$2.err"; echo $? >"$2.status"; exec sleep 600' sh "$PROGRAM" "$base"
-  until_ok 5 test -s "$base.status" || fail "stdout not a tty: the program did not end"
+  until_ok 20 test -s "$base.status" || fail "stdout not a tty: the program did not end"
   [ "$(cat "$base.status")" = 1 ] || fail "stdout not a tty: status $(cat "$base.status"), want 1"
   [ ! -s "$base.out" ] || fail "stdout not a tty: wrote $(wc -c <"$base.out") bytes"
   grep -q "not a terminal" "$base.err" || fail "stdout not a tty: message '$(cat "$base.err")'"

@@ -15,8 +15,9 @@ import signal
 import sys
 import time
 
-STARTUP_TIMEOUT_S = 5.0
-END_TIMEOUT_S = 2.0
+# Generous, for a loaded machine: a program that spins on end of input never ends at all.
+STARTUP_TIMEOUT_S = 20.0
+END_TIMEOUT_S = 10.0
 FORM_TEXT = b"Numeric Right Justified"
 
 

@@ -66,11 +66,20 @@ class Terminal(Session):
         self.events = []      # (offset in the output, what: "query", "attributes", "push", "pop")
         self.underflow = False  # a pop found the stack empty: it would pop someone else's flags
         self.scanned = 0
+        # What the program's count of bytes read (bytes_read) reaches once it has read every
+        # answer sent: the answers come after all else it reads but the keys the test types.
+        self.answers_end = 0
         super().__init__(argv, **session)
+
+    def taken_out(self, at, size):
+        # The drain's mark: what was scanned past it moves back with it.
+        if self.scanned > at:
+            self.scanned = max(at, self.scanned - size)
+        self.events = [(where - size if where > at else where, what)
+                       for where, what in self.events]
 
     def pump(self, timeout):
         super().pump(timeout)
-        self.scanned = min(self.scanned, len(self.output))  # drain() takes its mark out
         text = bytes(self.output[self.scanned:])
         end = 0
         for m in CONTROL.finditer(text):
@@ -107,13 +116,30 @@ class Terminal(Session):
         if self.hold:
             self.held += answer
         else:
-            os.write(self.master, answer)
+            self.answer(answer)
+
+    def answer(self, data):
+        """Sends `data`, counting it among what the program has to read (answers_taken)."""
+        try:
+            read = bytes_read(self.proc.pid)
+        except (FileNotFoundError, ProcessLookupError):
+            read = 0  # the program has gone: nothing will read it
+        self.answers_end = max(self.answers_end, read) + len(data)
+        os.write(self.master, data)
+
+    def answers_taken(self):
+        """True once the program has read every answer sent and waits again (asleep)."""
+        try:
+            read = bytes_read(self.proc.pid)
+        except (FileNotFoundError, ProcessLookupError):
+            return False
+        return read >= self.answers_end and base.process_state(self.proc.pid) == "S"
 
     def release(self):
         """The answers held so far arrive, and those to come are sent at once."""
         self.hold = False
         if self.held:
-            os.write(self.master, self.held)
+            self.answer(self.held)
         self.held = b""
 
     def flags(self):
@@ -219,7 +245,8 @@ def no_protocol():
                 if kind == "attributes" and not s.wait_until(
                         lambda out: s.count("attributes"), RESULT_TIMEOUT_S):
                     fail("attributes: no attributes request")
-                time.sleep(0.1)  # the answer has been read
+                if not base.until(s.answers_taken):
+                    fail("%s: the program never read the answer and waited" % kind)
                 t0 = time.monotonic()
                 s.write(ESC)
                 got = s.result()
@@ -277,7 +304,8 @@ def esc_at_once():
             if not started_with_protocol(s, "Esc"):
                 return
             s.wait_until(lambda out: last_mode(out, rb"25") == "h", RESULT_TIMEOUT_S)
-            time.sleep(0.05)  # the program is waiting for the key
+            if not base.until(s.answers_taken):  # the program is waiting for the key
+                fail("Esc: the program never read the answers and waited")
             s.pump(0)
             mark = len(s.output)
             t0 = time.monotonic()
@@ -364,11 +392,12 @@ def bytes_read(pid):
 
 def write_read(s, data):
     """Writes `data` once the program has read everything before it and waits, and waits until it
-    has read `data` too and waits again: what it does with the bytes of one read is done."""
+    has read `data` too and waits again: what it does with the bytes of one read is done. The
+    program has read every key typed before (Session.typed saw it shown); what else comes to it is
+    the terminal's answers (Terminal.answers_taken)."""
     def idle():
-        before = bytes_read(s.proc.pid)
-        s.pump(0.05)
-        return before == bytes_read(s.proc.pid) and base.process_state(s.proc.pid) == "S"
+        s.pump(0)
+        return s.answers_taken()
     if not base.until(idle):
         fail("the program never went idle")
     start = bytes_read(s.proc.pid)
@@ -427,7 +456,7 @@ def suspend():
                 job.shell(command)
             if not job.state("T"):
                 continue
-            s.pump(0.1)
+            s.drain()  # all it wrote before it stopped
             if s.stack != stopped_stack:
                 fail("%s: stopped with the flags %s pushed, want %s" % (what, s.stack,
                                                                        stopped_stack))

@@ -21,15 +21,16 @@ write_wrapper
 # 30 rows: the form's 25 and room below it for what the program prints.
 tm new-session -d -s nest -x 80 -y 30 "$WORK/wrap.sh '$PROGRAM' '$WORK'"
 until_ok 20 shows nest "Name :" || fail "the form was never painted"
-# The form as painted: the field on row 3, every other row of the 25 blank. A message written
-# on the live form would show on one of them.
-sleep 0.3
+# Typing shows once the read has begun, after the inner call: the form as it is then has the
+# field on row 3 and every other row of the 25 blank. A message written on the live form would
+# show on one of them.
+tm send-keys -t nest -l "ok"
+until_ok 20 shows nest "Name :ok" || fail "typing never showed in the field"
 form=$(screen_of nest | head -n 25)
-[ "$(sed -n 3p <<<"$form")" = "    Name :          :" ] || fail "row 3 is \"$(sed -n 3p <<<"$form")\""
+[ "$(sed -n 3p <<<"$form")" = "    Name :ok        :" ] || fail "row 3 is \"$(sed -n 3p <<<"$form")\""
 others=$(sed '3d' <<<"$form" | grep -v '^$')
 [ -z "$others" ] || fail "the form shows more than its field: $others"
 
-tm send-keys -t nest -l "ok"
 tm send-keys -t nest Enter
 until_ok 20 test -s "$WORK/status" || fail "the program did not end"
 until_ok 20 shows nest 'PROMPT$' || fail "no prompt after the program ended"

@@ -9,7 +9,8 @@ the program pushed the disambiguate flag once, and popped it once, after. With E
 the terminal sent Esc as CSI 27 u, and the program gave the terminal back (its pop) within that
 many milliseconds of the moment script(1) read the Esc; the time is printed.
 
-Exit status 0 when every check holds; 1 otherwise, each problem on a line of its own.
+Exit status 0 when every check holds; 2 when all but the bound do (a busy machine may hold the
+program up once: the caller may measure again); 1 otherwise, each problem on a line of its own.
 """
 import re
 import sys
@@ -52,6 +53,7 @@ def main():
     bound = float(sys.argv[2]) if len(sys.argv) > 2 else None
     out, typed = log(folder, "out"), log(folder, "in")
     problems = []
+    late = False
     if out.count(QUERY) != 1 or not ANSWER.search(typed):
         problems.append("the flags not asked for once and answered")
     if out.count(PUSH) != 1 or out.count(POP) != 1:
@@ -70,11 +72,11 @@ def main():
             took = (popped - arrived) * 1000
             print("the terminal given back %.2f ms after Esc arrived" % took)
             if took >= bound:
-                problems.append("Esc answered %.1f ms after it came, want under %g ms" % (took,
-                                                                                        bound))
+                late = True
+                print("Esc answered %.1f ms after it came, want under %g ms" % (took, bound))
     for p in problems:
         print(p)
-    return 1 if problems else 0
+    return 1 if problems else 2 if late else 0
 
 
 if __name__ == "__main__":

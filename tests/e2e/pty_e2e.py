@@ -201,7 +201,14 @@ class Session:
         os.write(self.slave, DRAIN_MARK)
         if not self.wait_for(DRAIN_MARK, RESULT_TIMEOUT_S):
             fail("the program's output never drained")
-        self.output = self.output.replace(DRAIN_MARK, b"")
+            return
+        at = self.output.find(DRAIN_MARK)
+        del self.output[at:at + len(DRAIN_MARK)]
+        self.taken_out(at, len(DRAIN_MARK))
+
+    def taken_out(self, at, size):
+        """Told that `size` bytes at offset `at` of the output, the drain's mark, were taken out
+        (what came after them may have been read already)."""
 
     def typed(self, text):
         """Types `text` and waits until its last character shows: the program has taken it."""
@@ -237,7 +244,8 @@ def cut_sequence():
     # Each case sends its pieces GAP_S apart. If the program then ends by itself, its result must
     # be one of `ends` (None: it must not end). If it still runs 2 s later (a decoder may drop a
     # sequence whose rest came too late), Enter must end it with `after_enter`: nothing of the
-    # sequence typed.
+    # sequence typed; or, on a machine so busy that the program ended by itself only after those
+    # 2 s, before it read the Enter, with one of `ends` all the same.
     up = {(UP, BLANK)}
     cases = [
         # what                           pieces                           ends  after_enter
@@ -259,7 +267,8 @@ def cut_sequence():
                 s.write(piece)
             if s.wait_exit(2.0) is None:
                 s.write(CR)
-                expect_result(s, after_enter, what + ", then Enter")
+                if s.result() not in (ends or ()):
+                    expect_result(s, after_enter, what + ", then Enter")
             elif s.result() not in (ends or ()):
                 fail("%s: the program ended by itself with %s" % (what, show(s.result())))
         finally:
@@ -395,11 +404,11 @@ def fatal_signals():
                 return
             if not s.wait_until(lambda out: last_mode(out, rb"7") == "l" and
                                 last_mode(out, rb"25") == "l" and last_sgr(out) not in (None, b""),
-                                5.0):
+                                RESULT_TIMEOUT_S):
                 fail("%s: the program never reached the state this test needs" % name)
                 return
             os.kill(s.proc.pid, sig)
-            status = s.wait_exit(5.0)
+            status = s.wait_exit(RESULT_TIMEOUT_S)
             if status is None:
                 fail("%s: the program did not end" % name)
                 continue
@@ -647,8 +656,16 @@ class Job:
         theirs.close()
         self.control.settimeout(RESULT_TIMEOUT_S)
         self.replies = self.control.makefile("rb")
-        line = self.replies.readline().split()
-        self.pid = int(line[1])
+        words = self.replies.readline().split()
+        if len(words) != 2 or words[0] != b"pid":
+            # The shell ended before it started the job: what it said went to the terminal.
+            self.session.wait_exit(RESULT_TIMEOUT_S)
+            said = bytes(self.session.output)[-600:]
+            self.replies.close()
+            self.control.close()
+            self.session.close()
+            raise RuntimeError("the job shell did not start the job: %r" % said)
+        self.pid = int(words[1])
 
     def shell(self, command):
         """Has the shell do `command` and waits until it has."""
@@ -741,7 +758,7 @@ def job_control():
                     break
             if not ok:
                 continue
-            s.pump(0)
+            s.drain()  # all the program wrote before fg
             mark = len(s.output)
             job.shell("fg")
             if not s.wait_until(lambda out: TITLE in out[out.find(ERASE, mark):] and
@@ -880,6 +897,43 @@ def stop_while_leaving():
                 fail("%s on the way out: keypad transmit left on" % name)
         finally:
             s.close()
+
+
+# --- The console error's prompt ---
+
+ERROR_PROMPT = b"Hit any key"
+
+
+def error_prompt():
+    """The prompt of a console error's report takes the first key pressed once it shows, however
+    soon: keys typed ahead are thrown away before the prompt is written, never after it. The
+    interposer (pause_after_write.cpp) holds the program right after it has written the prompt, as
+    a busy machine may, so that the key typed the moment the prompt shows is there before the
+    program goes on."""
+    if not EXTRA:
+        fail("error_prompt needs the interposer library as its third argument")
+        return
+    asan = os.environ.get("ASAN_OPTIONS", "")
+    env = {"LD_PRELOAD": EXTRA[0], "VELLUMIX_PAUSE_AFTER": ERROR_PROMPT.decode(),
+           "VELLUMIX_PAUSE_MS": "300",
+           "ASAN_OPTIONS": (asan + ":" if asan else "") + "verify_asan_link_order=0"}
+    s = form("--fault", extra_env=env)
+    try:
+        if not s.started():
+            return
+        s.write(CR)  # the read ends; the fault comes next
+        if not s.wait_for(ERROR_PROMPT, RESULT_TIMEOUT_S):
+            fail("no prompt after the console error")
+            return
+        s.write(b"q")
+        status = s.wait_exit(RESULT_TIMEOUT_S)
+        if status != 1:
+            fail("a key pressed as the prompt showed: want exit status 1, got %s (the key thrown "
+                 "away as typed ahead, the program waiting still)" % status)
+        if s.modes() != s.modes_before:
+            fail("the terminal's modes were not restored")
+    finally:
+        s.close()
 
 
 # --- A terminal that is not the program's controlling terminal ---
@@ -1236,7 +1290,7 @@ def signal_while_stalled():
 
 CASES = {f.__name__: f for f in (cut_sequence, frozen_terminal, fatal_signals, ignored_signals,
                                   host_handlers, bell_storm, job_control, background_start,
-                                  stop_while_leaving, not_controlling, forked_child,
+                                  stop_while_leaving, not_controlling, forked_child, error_prompt,
                                   exit_in_body, eight_bit_controls, padding, sco_function_keys,
                                   mouse_reports, signal_bytes, signal_while_stalled)}
 

@@ -73,7 +73,6 @@ program_pid() {
   shell_pid=$(tm display -p -t "$1" '#{pane_pid}')
   tr -d ' \n' <"/proc/$shell_pid/task/$shell_pid/children"
 }
-state_of() { sed -n 's/^State:[[:space:]]*\([A-Z]\).*/\1/p' "/proc/$1/status" 2>/dev/null; }
 # True when the process has ended (gone, or a zombie not yet reaped).
 # shellcheck disable=SC2317  # called through until_ok
 ended() { [ ! -e "/proc/$1" ] || [ "$(state_of "$1")" = Z ]; }
@@ -83,14 +82,6 @@ stopped() { [ "$(state_of "$1")" = T ]; }
 # True when the shell's prompt is the last line of the screen: the shell reads its next command.
 # shellcheck disable=SC2317  # called through until_ok
 prompt_last() { [ "$(screen_of "$1" | sed '/^$/d' | tail -n 1)" = 'PROMPT$' ]; }
-# True when no byte typed at the terminal is left for the program to read.
-# shellcheck disable=SC2317  # called through until_ok
-input_read() {
-  python3 -c 'import fcntl, os, struct, sys, termios
-fd = os.open(sys.argv[1], os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
-n = struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0" * 4))[0]
-sys.exit(0 if n == 0 else 1)' "$1"
-}
 # The demo's first field as shown, e.g. "Input  --> :abc" (the spaces after the value trimmed).
 FIELD="Input  --> :"
 
@@ -162,12 +153,18 @@ small_terminal() {
   until_ok 10 shows small "80 columns and 25 rows" ||
     fail "no notice at 60 x 20: $(screen_line small)"
   shows small "Numeric Right Justified" && fail "the form shows beside the notice"
-  # Keys typed while the notice shows are read and thrown away.
-  local tty
+  # Keys typed while the notice shows are read and thrown away: the resize comes only once the
+  # program has read all four and gone back to waiting, and nothing is left unread. (What it read
+  # before is counted once the terminal's answers to its queries have been read too.)
+  until_ok 10 test -s "$WORK/pid" || { fail "the wrapper kept no pid"; return; }
+  local tty pid read_before
   tty=$(pane_tty small)
+  pid=$(cat "$WORK/pid")
+  until_ok 10 eval "input_read '$tty' && has_read '$pid' 0" || fail "the program never settled"
+  read_before=$(bytes_read "$pid")
   press small =abc Enter
-  sleep 0.3
-  until_ok 10 input_read "$tty" || fail "the keys typed while the notice showed were not read"
+  until_ok 10 eval "has_read '$pid' $((${read_before:-0} + 4)) && input_read '$tty'" ||
+    fail "the keys typed while the notice showed were not read"
   tm resize-window -t small -x 80 -y 25
   until_ok 10 shows small "$line" || fail "the form not shown at 80 x 25: $(screen_line small)"
   shows small "80 columns and 25 rows" && fail "the notice stays at 80 x 25"

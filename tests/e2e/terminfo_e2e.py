@@ -35,6 +35,8 @@ CUP = ESC + b"[%i%p1%d;%p2%dH"
 FORM_TEXT = b"Numeric Right Justified"
 PGDN_RESULT = b"(Readkey was 7)"
 DEADLINE_S = 20.0
+# Written to the slave once the program has ended (Run.finish).
+DRAIN_MARK = b"<end of the program's output>"
 
 failures = []
 
@@ -79,13 +81,12 @@ class Run:
             self.proc.kill()
             _, err = self.proc.communicate()
             fail("the program did not end")
-        # What is still in the pseudo-terminal's buffer.
-        self.pump(0.2)
-        while True:
-            before = len(self.seen)
-            self.pump(0)
-            if len(self.seen) == before:
-                break
+        # What is still on its way through the pseudo-terminal: all of it comes before a mark
+        # written to the slave now.
+        os.write(self.slave, DRAIN_MARK)
+        if not self.read_until(DRAIN_MARK):
+            fail("the program's output never drained")
+        self.seen = self.seen.replace(DRAIN_MARK, b"")
         return self.proc.returncode, err.decode(errors="replace")
 
     def close(self):

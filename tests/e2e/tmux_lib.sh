@@ -3,9 +3,11 @@
 #
 #   source tests/e2e/tmux_lib.sh
 #   tmux_work NAME    WORK: a scratch folder; SOCKET: a tmux socket of its own named after NAME
-#                     and this process; both removed, and the server killed, on the way out.
+#                     and the folder, which no other run has; both removed, and the server killed,
+#                     on the way out.
 #   until_ok SECONDS COMMAND...
-#   tm, screen_of, shows, write_wrapper, fail: see below
+#   tm, screen_of, shows, write_wrapper, state_of, bytes_read, has_read, input_read, fail: see
+#   below
 #
 # Exits with 77 (ctest: skipped) when tmux is not installed.
 
@@ -20,7 +22,9 @@ unset TMUX
 
 tmux_work() {
   WORK=$(mktemp -d)
-  SOCKET="vellumix-$1-$$"
+  # Named after the folder, not the process id alone: a run killed before its trap could leave
+  # its server behind, and a later run given the same id would find that server.
+  SOCKET="vellumix-$1-${WORK##*/}"
   trap 'tmux -L "$SOCKET" kill-server 2>/dev/null; rm -rf "$WORK"' EXIT
 }
 
@@ -48,19 +52,42 @@ screen_of() { tm capture-pane -p -t "$1" | sed 's/ *$//'; }
 shows() { screen_of "$1" | grep -qF -- "$2"; }
 
 # write_wrapper: writes $WORK/wrap.sh. `wrap.sh PROGRAM DIR` runs PROGRAM between two records of
-# the terminal's modes (DIR/before and DIR/after, from stty -a), keeps its exit status in
-# DIR/status, then prints the prompt 'PROMPT$ ' and waits, so that the pane stays to be read.
+# the terminal's modes (DIR/before and DIR/after, from stty -a), keeps its process id in DIR/pid
+# (whole once the file is there) and its exit status in DIR/status, then prints the prompt
+# 'PROMPT$ ' and waits, so that the pane stays to be read.
 write_wrapper() {
   cat >"$WORK/wrap.sh" <<'WRAP'
 #!/bin/sh
 stty -a >"$2/before"
-"$1"
+# The process that writes the pid becomes the program.
+sh -c 'echo $$ >"$1/pid.tmp" && mv "$1/pid.tmp" "$1/pid" && exec "$2"' sh "$2" "$1"
 echo $? >"$2/status"
 stty -a >"$2/after"
 printf 'PROMPT$ '
 exec sleep 60
 WRAP
   chmod +x "$WORK/wrap.sh"
+}
+
+# state_of PID: the state letter of the process (S sleeping, T stopped, Z ended), or nothing once
+# it has gone.
+state_of() { sed -n 's/^State:[[:space:]]*\([A-Z]\).*/\1/p' "/proc/$1/status" 2>/dev/null; }
+# bytes_read PID: how many bytes the process has read so far, from every file (rchar of
+# /proc/PID/io); nothing once it has gone.
+bytes_read() { sed -n 's/^rchar: //p' "/proc/$1/io" 2>/dev/null; }
+# has_read PID COUNT: true once the process has read COUNT bytes or more in all (bytes_read) and
+# is asleep (state S), done with what it read: how a test knows that keys it typed were taken.
+has_read() {
+  local n
+  n=$(bytes_read "$1")
+  [ -n "$n" ] && [ "$n" -ge "$2" ] && [ "$(state_of "$1")" = S ]
+}
+# True when no byte typed at the terminal TTY is left for the program to read.
+input_read() {
+  python3 -c 'import fcntl, os, struct, sys, termios
+fd = os.open(sys.argv[1], os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+n = struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0" * 4))[0]
+sys.exit(0 if n == 0 else 1)' "$1"
 }
 
 # fail MESSAGE: reports a failed check; the test ends with "exit $failed".

@@ -16,7 +16,8 @@
 # its flags, its answer, the disambiguate flag pushed, and popped on the way out); and a second
 # run, where Esc alone ends the read, sees kitty send Esc as CSI 27 u and the program give the
 # terminal back at once, without the 25 ms wait for a lone Esc; in a third, Ctrl-C (CSI 99;5u
-# there) ends the program by SIGINT. kitty draws with OpenGL: on the
+# there) ends the program by SIGINT. Each kitty run presses its keys only once kitty is seen to
+# send them in the protocol's forms (protocol_in_force). kitty draws with OpenGL: on the
 # virtual display that is Mesa's software renderer. Where kitty is not installed, or cannot open a
 # window here, its runs are skipped and the script says so.
 #
@@ -69,8 +70,10 @@ until_ok() {
   done
 }
 
-# A display of its own: Xvfb picks a free number and writes it to the descriptor given.
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$WORK/display" 2>"$WORK/xvfb.log" &
+# A display of its own: Xvfb picks a free number and writes it to the descriptor given. No
+# autorepeat (-r): on a busy machine the key presser may be held up between a press and its
+# release for longer than the repeat delay, and the key would then come two or more times.
+Xvfb -displayfd 3 -nolisten tcp -r -screen 0 1024x768x24 3>"$WORK/display" 2>"$WORK/xvfb.log" &
 XVFB_PID=$!
 if ! until_ok 60 test -s "$WORK/display"; then
   echo "FAIL: Xvfb did not start: $(cat "$WORK/xvfb.log")" >&2
@@ -89,6 +92,11 @@ echo $? >"$2/status.tmp"
 mv "$2/status.tmp" "$2/status"
 EOF
 chmod +x "$WORK/wrap.sh"
+
+# The program's push of the keyboard protocol's disambiguate flag, and the keypad's Home as kitty
+# sends it once the flag is in force.
+KITTY_PUSH=$'\e[>1u'
+KITTY_KEYPAD_HOME=$'\e[57423u'
 
 # True once the terminal at DIR/tty is out of canonical mode: the program has taken it.
 # shellcheck disable=SC2317  # called through until_ok
@@ -118,6 +126,27 @@ start_in() {
   # No window manager: the focus goes where it is put, and the pointer stays on the window.
   xdotool windowfocus --sync "$window"
   xdotool mousemove --sync --window "$window" 20 20
+  if [ "$1" = kitty_cmd ] && ! protocol_in_force "$dir"; then
+    fail "$name: kitty never sent its keys in the keyboard protocol's forms"
+    return 1
+  fi
+}
+
+# protocol_in_force DIR: true once kitty sends its keys in the keyboard protocol's forms to the
+# program logged in DIR, so that the keys a run presses next are what it means to test. The
+# program's push of the flag in its output (script's log) is not enough: kitty may not have read
+# it yet when the next key is pressed. So the keypad's Home (a move to the field's start, which
+# no run's result depends on) is pressed until it arrives as the protocol's CSI 57423 u; pressed
+# before kitty took the flag, it comes as the legacy Home, and is pressed again.
+protocol_in_force() {
+  local dir=$1 presses=30
+  until_ok 60 grep -qF "$KITTY_PUSH" "$dir/out.log" || return 1
+  while [ "$presses" -gt 0 ]; do
+    xdotool key KP_Home
+    until_ok 2 grep -qF "$KITTY_KEYPAD_HOME" "$dir/in.log" && return 0
+    presses=$((presses - 1))
+  done
+  return 1
 }
 
 # ended NAME: waits for the program's end in the emulator's run NAME, and for the emulator's.
@@ -135,19 +164,11 @@ ended() {
 run_in() {
   local name=$1 dir="$WORK/$1"
   start_in "$@" || return
-  # Under kitty the keys go once the program has pushed the keyboard protocol's flag, so that the
-  # edit is made of the protocol's forms, which are what this run tests.
-  if [ "$2" = kitty_cmd ] && ! until_ok 60 grep -qF $'\e[>1u' "$dir/out.log"; then
-    fail "$name: the keyboard protocol was never turned on"
-    return
-  fi
   # Key events through the X server (XTEST), as a keyboard makes them: the emulators ignore
-  # events sent to a window directly.
-  xdotool key --delay 80 Down Home Delete Insert
-  xdotool type --delay 80 M
-  xdotool key --delay 80 End
-  xdotool type --delay 80 Z
-  xdotool key --delay 80 ctrl+End
+  # events sent to a window directly. All of them from one connection: the X server keeps the
+  # order of one client's events, not that of events from clients one after another, which a
+  # busy server may take in a different order.
+  xdotool key --delay 80 Down Home Delete Insert shift+m End shift+z ctrl+End
   ended "$name" || return
   [ "$(cat "$dir/status")" = 0 ] ||
     fail "$name: exit status $(cat "$dir/status"), want 0: $(cat "$dir/err.txt")"
@@ -204,19 +225,22 @@ if kitty_can_run; then
   run_in kitty kitty_cmd
   seen=$(python3 "$(dirname "$0")/protocol_log.py" "$WORK/kitty") || fail "kitty: $seen"
   # Esc alone ends the read, the record unchanged, with no wait: the bound is well under the
-  # 25 ms a lone Esc waits, with room for a busy machine.
-  if start_in kitty-esc kitty_cmd; then
+  # 25 ms a lone Esc waits, with room for a busy machine; a run that misses only the bound is
+  # measured again, up to three runs in all, which a program that waits out those 25 ms never
+  # meets.
+  for try in 1 2 3; do
+    start_in "kitty-esc-$try" kitty_cmd || break
     xdotool key Escape
-    if ended kitty-esc; then
-      grep -qxF "Read ended by Esc, unchanged (Readkey 12)" "$WORK/kitty-esc/out.txt" ||
-        fail "kitty, Esc: how the read ended: $(grep '^Read' "$WORK/kitty-esc/out.txt")"
-      if seen=$(python3 "$(dirname "$0")/protocol_log.py" "$WORK/kitty-esc" 15); then
-        echo "kitty, Esc: $seen"
-      else
-        fail "kitty, Esc: $seen"
-      fi
-    fi
-  fi
+    ended "kitty-esc-$try" || break
+    grep -qxF "Read ended by Esc, unchanged (Readkey 12)" "$WORK/kitty-esc-$try/out.txt" ||
+      fail "kitty, Esc: how the read ended: $(grep '^Read' "$WORK/kitty-esc-$try/out.txt")"
+    seen=$(python3 "$(dirname "$0")/protocol_log.py" "$WORK/kitty-esc-$try" 15)
+    case $? in
+      0) echo "kitty, Esc: $seen"; break ;;
+      2) [ "$try" -lt 3 ] || fail "kitty, Esc, three runs: $seen" ;;
+      *) fail "kitty, Esc: $seen"; break ;;
+    esac
+  done
   # Ctrl-C, which kitty sends as CSI 99;5u under the flag: the program's process group ends by
   # SIGINT as the tty's Ctrl-C ends it (the wrapper with it, so it writes no status: script(1)
   # logs the command's 130), with the flag popped.

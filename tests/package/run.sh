@@ -125,7 +125,9 @@ if ! { cmake -S "$source_dir/examples/minimal" -B "$work/minimal" -G Ninja \
   exit 1
 fi
 if command -v tmux >/dev/null; then
-  socket="vellumix-minimal-$$"
+  # A socket of this run's own: named after its work folder (each build tree has its own) and
+  # this process.
+  socket="vellumix-minimal-$(printf '%s' "$work" | cksum | cut -d' ' -f1)-$$"
   tmx() { tmux -L "$socket" -f /dev/null "$@"; }
   trap 'tmx kill-server 2>/dev/null || true' EXIT
   # The pane stays after the program, so that its last lines can be read.

@@ -1,42 +1,50 @@
-// The web pages in headless Chromium, driven by playwright-core with real key events (the
-// browser's own input path, as a person's keys take): the demo typed through as the tmux test
-// types it (tests/e2e/demo_e2e.sh), every editing key and every ending; the customer example;
-// a console error reported and left with a key; the drawing of every glyph, colour and blink; and
-// the site served by a plain static server with nothing fetched from any other origin. It takes
-// the screenshot of the demo for the docs.
+// The web pages in a headless browser, Chromium or Firefox, driven by puppeteer-core with real
+// key events (the browser's own input path, as a person's keys take): the demo typed through as
+// the tmux test types it (tests/e2e/demo_e2e.sh), every editing key and every ending; the
+// customer example; a console error reported and left with a key; the drawing of every glyph,
+// colour and blink, and the screen's size and sharpness at several windows and device pixel
+// ratios; the keys the page keeps and those it leaves to the browser (Tab leaves the screen);
+// the row of keys, on a phone's screen by touch and from the keyboard; "Run again"; what a
+// screen reader gets (the screen's rows, and the live region, which never echoes typed keys); the
+// site served compressed by a plain static server, with nothing fetched from any other origin. It
+// takes the README's pictures of the demo, at a desktop's size and a phone's.
 //
-//   node web/e2e/browser_e2e.js SITE_DIR TEST_PAGES_DIR OUT_DIR
+//   node web/e2e/browser_e2e.js ENGINE SITE_DIR TEST_PAGES_DIR OUT_DIR   (chromium or firefox)
 //
-// Waits are on window.vellumix.waiting() (the program waiting for a key) and exitStatus(), never
-// on a change of the screen, and every wait is bounded. Exit status: 0 passed, 1 failed, 77
-// playwright-core or Chromium is missing (ctest: skipped).
+// Every case runs in both engines but where it says it needs Chromium's DevTools protocol (the
+// accessibility tree, a key of another keyboard layout). Waits are on window.vellumix.waiting()
+// (the program waiting for a key) and exitStatus(), never on a change of the screen, and every
+// wait is bounded. Exit status: 0 passed, 1 failed, 77 puppeteer-core or the browser is missing
+// (ctest: skipped).
 'use strict';
 
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
+const http = require('node:http');
 const path = require('node:path');
 const {test, before, after} = require('node:test');
 
 const {start} = require('../serve.js');
-const {findChromium, launchOptions} = require('./chromium.js');
+const {ENGINES, findBrowser, launch} = require('./browsers.js');
 
-let chromium;
-try {
-  ({chromium} = require('playwright-core'));
-} catch (e) {
-  console.log('playwright-core is not installed (./dev.sh web installs it): skipped');
-  process.exit(77);
-}
-const executablePath = findChromium();
-if (!executablePath) {
-  console.log('no chromium on PATH (set VELLUMIX_CHROMIUM): skipped');
-  process.exit(77);
-}
-const [siteDir, testPagesDir, outDir] = process.argv.slice(2);
-if (!siteDir || !testPagesDir || !outDir) {
-  console.error('usage: node browser_e2e.js SITE_DIR TEST_PAGES_DIR OUT_DIR');
+const [engine, siteDir, testPagesDir, outDir] = process.argv.slice(2);
+if (!ENGINES[engine] || !siteDir || !testPagesDir || !outDir) {
+  console.error('usage: node browser_e2e.js chromium|firefox SITE_DIR TEST_PAGES_DIR OUT_DIR');
   process.exit(2);
 }
+let puppeteer;
+try {
+  puppeteer = require('puppeteer-core');
+} catch (e) {
+  console.log('puppeteer-core is not installed (./dev.sh web installs it): skipped');
+  process.exit(77);
+}
+const executablePath = findBrowser(engine);
+if (!executablePath) {
+  console.log('no ' + engine + ' on PATH (set ' + ENGINES[engine].variable + '): skipped');
+  process.exit(77);
+}
+const chromium = engine === 'chromium';
 
 // Generous: a loaded machine with two cores starts a browser slowly.
 const WAIT_MS = 20000;
@@ -44,17 +52,24 @@ const PALETTE = [
   '000000', '0000aa', '00aa00', '00aaaa', 'aa0000', 'aa00aa', 'aa5500', 'aaaaaa',
   '555555', '5555ff', '55ff55', '55ffff', 'ff5555', 'ff55ff', 'ffff55', 'ffffff',
 ];
+// A window in which the screen is shown at its own size, 720 x 400 pixels: one canvas pixel a
+// pixel of the screen, so that the cases that read the canvas read the screen's own pixels.
+const NATIVE = {width: 760, height: 600};
+// The demo's first field, where the cursor starts.
+const FIRST_FIELD = {row: 10, col: 41, visible: true};
 
 let server;
 let browser;
 let origin;
+let holds = new Map();  // path -> promise the server waits for before it answers
 const foreignRequests = [];
 const isolationHeaders = [];
 
 before(async () => {
-  server = await start({'/': siteDir, '/test/': testPagesDir}, 0);
+  server = await start({'/': siteDir, '/test/': testPagesDir}, 0,
+                       {hold: (p) => holds.get(p)});
   origin = 'http://127.0.0.1:' + server.port;
-  browser = await chromium.launch(launchOptions(executablePath));
+  browser = await launch(puppeteer, engine, executablePath);
 });
 
 after(async () => {
@@ -62,10 +77,13 @@ after(async () => {
   if (server) server.server.close();
 });
 
-// A page of the site (or of the test pages, under /test/), once its program waits for a key.
-async function open(pagePath, viewport = {width: 1000, height: 600}, scale = 1) {
-  const context = await browser.newContext({viewport, deviceScaleFactor: scale});
+// A fresh page of its own (no cache, no storage shared with another case) in a window of
+// `viewport` at `scale` device pixels per CSS pixel; touch: a phone's touch screen, no mouse.
+async function newPage({viewport = NATIVE, scale = 1, touch = false} = {}) {
+  const context = await browser.createBrowserContext();
   const page = await context.newPage();
+  await page.setViewport({...viewport, deviceScaleFactor: scale, isMobile: touch,
+                          hasTouch: touch});
   page.on('request', (r) => {
     if (new URL(r.url()).origin !== origin && !r.url().startsWith('data:')) {
       foreignRequests.push(r.url());
@@ -77,9 +95,15 @@ async function open(pagePath, viewport = {width: 1000, height: 600}, scale = 1) 
       if (h[name]) isolationHeaders.push(name + ' on ' + r.url());
     }
   });
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  page.errors = errors;
+  page.errors = [];
+  page.on('pageerror', (e) => page.errors.push(e.message));
+  page.owner = context;
+  return page;
+}
+
+// A page of the site (or of the test pages, under /test/), once its program waits for a key.
+async function open(pagePath, options) {
+  const page = await newPage(options);
   await page.goto(origin + pagePath);
   await settle(page);
   return page;
@@ -89,27 +113,36 @@ async function open(pagePath, viewport = {width: 1000, height: 600}, scale = 1) 
 async function settle(page) {
   await page.waitForFunction(
     () => window.vellumix && (window.vellumix.waiting() || window.vellumix.exitStatus() !== null),
-    null, {timeout: WAIT_MS});
+    {timeout: WAIT_MS});
 }
 
-// keys(page, TOKEN...): "=text" is typed character by character, anything else is a key as
-// playwright names it ("Enter", "Control+y", "Shift+F2"); the program has taken them all when
-// it returns.
+// Presses a key as puppeteer names it, with modifiers before a "+": "Enter", "Control+y",
+// "Shift+F2".
+async function press(page, name) {
+  const parts = name.split('+');
+  const key = parts.pop();
+  for (const m of parts) await page.keyboard.down(m);
+  await page.keyboard.press(key);
+  for (const m of parts.reverse()) await page.keyboard.up(m);
+}
+
+// keys(page, TOKEN...): "=text" is typed character by character, anything else is a key for
+// press(); the program has taken them all when it returns.
 async function keys(page, ...tokens) {
   for (const t of tokens) {
     if (t.startsWith('=')) {
       await page.keyboard.type(t.slice(1));
     } else {
-      await page.keyboard.press(t);
+      await press(page, t);
     }
   }
   await settle(page);
 }
 
-// A key the US keyboard lacks, as a keyboard of another layout sends it (playwright would
-// insert such a character as text, with no key event).
+// A key the US keyboard lacks, as a keyboard of another layout sends it (puppeteer would insert
+// such a character as text, with no key event): through Chromium's DevTools protocol.
 async function typeForeign(page, key, code) {
-  const cdp = await page.context().newCDPSession(page);
+  const cdp = await page.createCDPSession();
   await cdp.send('Input.dispatchKeyEvent', {type: 'keyDown', key, code, text: key});
   await cdp.send('Input.dispatchKeyEvent', {type: 'keyUp', key, code});
   await settle(page);
@@ -119,20 +152,28 @@ async function screen(page) {
   return (await page.evaluate(() => window.vellumix.screen())).map((row) => row.trimEnd());
 }
 
+const cursorOf = (page) => page.evaluate(() => window.vellumix.cursor());
+const activeId = (page) => page.evaluate(() => document.activeElement.id ||
+                                         document.activeElement.tagName);
+
 async function finish(page) {
-  await page.waitForFunction(() => window.vellumix.exitStatus() !== null, null,
-                             {timeout: WAIT_MS});
+  await page.waitForFunction(() => window.vellumix.exitStatus() !== null, {timeout: WAIT_MS});
   return page.evaluate(() => window.vellumix.exitStatus());
 }
 
 async function close(page) {
   assert.deepEqual(page.errors, [], 'errors on the page');
-  await page.context().close();
+  await page.owner.close();
 }
 
-// The colours of one cell's 9 x 16 pixels on the canvas, as hex strings, row by row.
+function sleep(ms) {
+  return new Promise((resolve) => setTimeout(resolve, ms));
+}
+
+// The colours of one cell's 9 x 16 pixels on the canvas, as hex strings, row by row (the canvas
+// at the screen's own size).
 function cellPixels(page, row, col) {
-  return page.evaluate(([r, c]) => {
+  return page.evaluate((r, c) => {
     const canvas = document.getElementById('screen');
     const data = canvas.getContext('2d').getImageData((c - 1) * 9, (r - 1) * 16, 9, 16).data;
     const out = [];
@@ -140,7 +181,7 @@ function cellPixels(page, row, col) {
       out.push(((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]).toString(16).padStart(6, '0'));
     }
     return out;
-  }, [row, col]);
+  }, row, col);
 }
 
 // The demo's screen at its end with these values and result: as demo_e2e.sh's final screen,
@@ -165,23 +206,55 @@ function finalScreen(v1, v2, v3, v4, v5, readkey) {
   return rows;
 }
 
-test('demo: typing into every kind of field, the final screen, the colours', async () => {
-  // At twice the screen's size, for the docs' picture.
-  const page = await open('/', {width: 1500, height: 880});
-  assert.deepEqual(await page.evaluate(() => window.vellumix.cursor()),
-                   {row: 10, col: 41, visible: true});
+// What the live region said in the demo until its first key: its introduction and its form.
+const DEMO_OPENING = [
+  'VELLUMIX by Dorvane.  Use at your own risk or gain.',
+  'Programmers who know other screen tools will soon work out what is',
+  'going on here.  If you are a frustrated programmer,',
+  'you have found a good, cheap way to edit screen input.',
+  'Confirm, Bell, and Delimiters can be specified, Readkey is',
+  'set on leaving each field by a fixed convention of exit codes.',
+  'Accepts Unedited Input  --> :                         :',
+  'Accepts Alpha Only      --> :                         :',
+  'Forces Upper Case       --> :                         :',
+  'Accepts Numeric Only    --> :                         :',
+  'Numeric Right Justified --> :     :',
+].join('\n');
+
+test('demo: typing into every kind of field, the final screen, the colours, the live region',
+     async () => {
+  const page = await open('/', {viewport: {width: 1280, height: 800}});
+  assert.deepEqual(await cursorOf(page), FIRST_FIELD);
   await keys(page, '=Hi there 1!', 'Enter', '=ab1 c_[', 'Enter', '=mixed Case 9', 'Enter',
              '=12a3 4', 'Enter', '=42', 'Enter');
   assert.equal(await finish(page), 0);
   assert.deepEqual(await screen(page), finalScreen('Hi there 1!', 'abc_[', 'MIXED CASE 9', '1234',
                                                    '42', 272));
-  // Values in bright white, prompts in light grey, both on black.
-  const value = new Set(await cellPixels(page, 11, 41));  // the "a" of the alpha field
-  assert.deepEqual([...value].sort(), ['000000', 'ffffff']);
-  const prompt = new Set(await cellPixels(page, 11, 12));  // the "A" of its prompt
-  assert.deepEqual([...prompt].sort(), ['000000', 'aaaaaa']);
+  // Values in bright white, prompts in light grey, both on black: every pixel of the cell in
+  // one of the two, wherever it is drawn.
+  const colours = (row, col) => page.evaluate((r, c) => {
+    const canvas = document.getElementById('screen');
+    const w = canvas.width / 80;
+    const h = canvas.height / 25;
+    const data = canvas.getContext('2d').getImageData((c - 1) * w, (r - 1) * h, w, h).data;
+    const seen = new Set();
+    for (let i = 0; i < data.length; i += 4) {
+      seen.add(((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]).toString(16).padStart(6, '0'));
+    }
+    return [...seen].sort();
+  }, row, col);
+  assert.deepEqual(await colours(11, 41), ['000000', 'ffffff']);  // the "a" of the alpha field
+  assert.deepEqual(await colours(11, 12), ['000000', 'aaaaaa']);  // the "A" of its prompt
+  // The live region said the opening once, then the result and the lines under it, which the
+  // demo writes at its end; never a key typed into a field.
+  assert.deepEqual(await page.evaluate(() => window.vellumix.announced()), [
+    DEMO_OPENING,
+    '(Readkey was 272)\nThe source of VELLUMIX is yours free of charge from Dorvane.\n' +
+        'Telephone 555-0142, Monday to Friday, 9 a.m. to 5 p.m.',
+  ]);
+  assert.equal(await page.$eval('#said', (e) => e.getAttribute('aria-live')), 'polite');
   fs.mkdirSync(outDir, {recursive: true});
-  await page.locator('#frame').screenshot({path: path.join(outDir, 'browser.png')});
+  if (chromium) await page.screenshot({path: path.join(outDir, 'browser.png')});
   await close(page);
 });
 
@@ -191,8 +264,7 @@ test('demo: every editor key, and moves between fields', async () => {
   // abcdef, Home, Delete: bcdef. Two Rights, Insert, XY: bcXYdef. Insert again, q overwrites the
   // d: bcXYqef. Backspace rubs the q out: "bcXY ef". Left, Ctrl-Y clears from the Y: bcX.
   await keys(page, '=abcdef', 'Home', 'Delete');
-  assert.deepEqual(await page.evaluate(() => window.vellumix.cursor()),
-                   {row: 10, col: 41, visible: true});
+  assert.deepEqual(await cursorOf(page), FIRST_FIELD);
   await keys(page, 'ArrowRight', 'ArrowRight', 'Insert', '=XY', 'Insert', '=q', 'Backspace');
   assert.equal(await row(10), '           Accepts Unedited Input  --> :bcXY ef' + ' '.repeat(18) + ':');
   await keys(page, 'ArrowLeft', 'Control+y');
@@ -201,8 +273,7 @@ test('demo: every editor key, and moves between fields', async () => {
   // forward); Left on the second field's first column goes back (256 after the change: back).
   await keys(page, 'End', '=Z', 'ArrowLeft');
   assert.equal(await row(10), '           Accepts Unedited Input  --> :bcX' + ' '.repeat(21) + 'Z:');
-  assert.deepEqual(await page.evaluate(() => window.vellumix.cursor()),
-                   {row: 10, col: 41, visible: true});
+  assert.deepEqual(await cursorOf(page), FIRST_FIELD);
   // Right from its start, then Down, Down, Up: the second field; w; PgDn ends the read with 7.
   await keys(page, 'ArrowRight', 'ArrowDown', 'ArrowDown', 'ArrowUp', '=w', 'PageDown');
   assert.equal(await finish(page), 0);
@@ -241,77 +312,213 @@ test('demo: the result line of every ending key', async () => {
   for (let i = 0; i < cases.length; i += 4) await Promise.all(cases.slice(i, i + 4).map(run));
 });
 
-test('keys: those that are no PC key, and all after the end, are left to the browser', async () => {
+test('keys: the page keeps the form\'s keys; the rest, and all after the end, are the browser\'s',
+     async () => {
   const page = await open('/');
   await page.evaluate(() => {
     window.prevented = [];
     window.addEventListener('keydown', (e) => {
-      if (e.key !== 'Control' && e.key !== 'Meta') window.prevented.push([e.key, e.defaultPrevented]);
+      if (!['Control', 'Meta', 'Shift'].includes(e.key)) {
+        window.prevented.push([e.key, e.defaultPrevented]);
+      }
     });
   });
-  // F1 is a PC key the editor ignores: taken, and nothing changes. Control+= (the browser's zoom)
-  // and Meta+a are no PC keys: left alone.
-  await keys(page, 'a', 'F1', 'Control+=', 'Meta+a', 'Shift');
+  // a and Escape are the form's, taken. F1 and F6 are PC keys the form does not use, Ctrl-L,
+  // Ctrl-F and Ctrl-R control codes it does not use: the browser's (the address bar, find,
+  // reload; headless, they do nothing here). Control+= (zoom) and Meta+a are no PC keys. The
+  // page stays, and the screen shows only the a.
+  await keys(page, 'a', 'F1', 'F6', 'Control+l', 'Control+f', 'Control+=', 'Meta+a', 'Shift');
   assert.equal((await screen(page))[9], '           Accepts Unedited Input  --> :a' + ' '.repeat(24) + ':');
   await keys(page, 'Escape');
   assert.equal(await finish(page), 0);
   await page.keyboard.press('b');
   assert.deepEqual(await page.evaluate(() => window.prevented), [
-    ['a', true], ['F1', true], ['=', false], ['a', false], ['Shift', false], ['Escape', true],
-    ['b', false],
+    ['a', true], ['F1', false], ['F6', false], ['l', false], ['f', false], ['=', false],
+    ['a', false], ['Escape', true], ['b', false],
   ]);
+  await close(page);
+});
+
+test('keys: Tab and Shift-Tab leave the screen, and keys on a control are that control\'s',
+     async () => {
+  const page = await open('/');
+  await page.evaluate(() => {
+    window.tabs = [];
+    window.addEventListener('keydown', (e) => {
+      if (e.key === 'Tab') window.tabs.push(e.defaultPrevented);
+    });
+  });
+  await page.click('#keyboard');
+  assert.equal(await activeId(page), 'keyboard');
+  await keys(page, '=ab');
+  // Tab: to the row of keys (one stop); its Right arrow moves among them and is no key of the
+  // program's; Enter presses the button, which sends its key: End.
+  await press(page, 'Tab');
+  assert.equal(await activeId(page), 'BUTTON');
+  assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Enter');
+  for (let i = 0; i < 9; i++) await press(page, 'ArrowRight');
+  assert.equal(await page.evaluate(() => document.activeElement.textContent), 'End');
+  await keys(page, 'Enter');
+  assert.deepEqual(await cursorOf(page), {row: 10, col: 65, visible: true});
+  // Shift-Tab back to the screen, where the keys are the program's again, and once more off it.
+  await press(page, 'Shift+Tab');
+  assert.equal(await activeId(page), 'keyboard');
+  await keys(page, 'Home', '=c');
+  await press(page, 'Shift+Tab');
+  assert.notEqual(await activeId(page), 'keyboard');
+  assert.equal((await screen(page))[9],
+               '           Accepts Unedited Input  --> :cb' + ' '.repeat(23) + ':');
+  // None of the Tabs was taken from the browser.
+  assert.deepEqual(await page.evaluate(() => window.tabs), [false, false, false]);
   await close(page);
 });
 
 test('keys: typed while the page loads, all kept, in order, each once', async () => {
   const cases = [
     // the file held back until the keys are typed, and what the page has by then
-    ['vellumix.wasm', 'nothing of the program: no decoder yet'],
-    ['glyphs.bin', 'the program loaded, its decoder up, its main not yet run'],
+    ['/vellumix.wasm', 'nothing of the program: no decoder yet'],
+    ['/glyphs.bin', 'the program loaded, its decoder up, its main not yet run'],
   ];
   for (const [held, stage] of cases) {
-    const context = await browser.newContext({viewport: {width: 1000, height: 600}});
-    const page = await context.newPage();
-    page.errors = [];
-    page.on('pageerror', (e) => page.errors.push(e.message));
     let release;
-    const holding = new Promise((resolve) => { release = resolve; });
     let asked;
     const requested = new Promise((resolve) => { asked = resolve; });
-    await page.route('**/' + held, async (route) => {
+    holds = new Map([[held, new Promise((resolve) => {
+      release = resolve;
       asked();
-      await holding;
-      await route.continue();
-    });
+    })]]);
+    const page = await newPage();
     // Every keydown as a listener after the page's own sees it: taken (its default action
     // prevented) or left to the browser.
-    await page.addInitScript(() => {
+    await page.evaluateOnNewDocument(() => {
       window.seen = [];
       window.addEventListener('keydown', (e) => window.seen.push([e.key, e.defaultPrevented]));
     });
     await page.goto(origin + '/', {waitUntil: 'domcontentloaded'});
     await requested;
-    if (held === 'glyphs.bin') {
-      await page.waitForFunction(() => window.Module && window.Module.calledRun === true, null,
-                                 {timeout: WAIT_MS});
+    if (held === '/glyphs.bin') {
+      await page.waitForFunction(() => window.vellumix.loaded(), {timeout: WAIT_MS});
     }
     assert.equal(await page.evaluate(() => window.vellumix.waiting()), false, stage);
     // Straight after navigating, as a person types: then a browser shortcut (zoom), which stays
     // the browser's and never reaches the program.
     await page.keyboard.type('early');
-    await page.keyboard.press('Control+=');
+    await press(page, 'Control+=');
     release();
+    holds = new Map();
     await settle(page);
     assert.equal((await screen(page))[9],
                  '           Accepts Unedited Input  --> :early' + ' '.repeat(20) + ':', stage);
-    assert.deepEqual(await page.evaluate(() => window.vellumix.cursor()),
-                     {row: 10, col: 46, visible: true}, stage);
+    assert.deepEqual(await cursorOf(page), {row: 10, col: 46, visible: true}, stage);
     assert.deepEqual(await page.evaluate(() => window.seen), [
       ['e', true], ['a', true], ['r', true], ['l', true], ['y', true], ['Control', false],
       ['=', false],
     ], stage);
+    // The keys typed are the field's echo, not said: only the opening is.
+    assert.deepEqual(await page.evaluate(() => window.vellumix.announced()), [DEMO_OPENING], stage);
     await close(page);
   }
+});
+
+test('run again: a fresh program, without reloading the page', async () => {
+  const page = await open('/');
+  await keys(page, '=first', 'PageDown');
+  assert.equal(await finish(page), 0);
+  assert.equal((await screen(page))[19], '           (Readkey was 263)');
+  // The button stands where the row of keys stood, with the focus: Enter runs the program again.
+  assert.equal(await page.$eval('#again', (e) => e.hidden), false);
+  assert.equal(await page.$eval('#keys', (e) => e.hidden), true);
+  assert.equal(await activeId(page), 'again');
+  await page.evaluate(() => { window.sameDocument = true; });
+  await press(page, 'Enter');
+  await settle(page);
+  assert.equal(await page.evaluate(() => window.sameDocument), true, 'not reloaded');
+  assert.equal(await page.evaluate(() => window.vellumix.exitStatus()), null);
+  assert.equal(await activeId(page), 'keyboard');
+  // A fresh form: the first field empty again, the cursor in it, the keys the program's.
+  assert.deepEqual(await cursorOf(page), FIRST_FIELD);
+  const field = (prompt, value) => '           ' + prompt + ' --> :' + value.padEnd(25) + ':';
+  assert.equal((await screen(page))[9], field('Accepts Unedited Input ', ''));
+  await keys(page, 'ArrowDown', '=again', 'Escape');
+  assert.equal(await finish(page), 0);
+  assert.equal((await screen(page))[10], field('Accepts Alpha Only     ', 'again'));
+  assert.equal((await screen(page))[19], '           (Readkey was 268)');
+  // Each run said its opening, and its result.
+  const said = await page.evaluate(() => window.vellumix.announced());
+  assert.equal(said.filter((m) => m === DEMO_OPENING).length, 2, said.join('\n---\n'));
+  assert.ok(said.some((m) => m.startsWith('(Readkey was 268)')), said.join('\n---\n'));
+  await close(page);
+});
+
+test('phone: the screen spans the width, a tap gives it the focus, the row of keys ends the read',
+     async () => {
+  const page = await open('/', {viewport: {width: 390, height: 844}, scale: 3, touch: true});
+  const box = await page.$eval('#screen', (c) => {
+    const r = c.getBoundingClientRect();
+    return {left: r.left, right: r.right, bottom: r.bottom, width: c.width};
+  });
+  // 14 device pixels a column (three to a CSS pixel): 1,120 of the 1,170 across.
+  assert.equal(box.width, 1120);
+  assert.ok(box.left < 10 && box.right > 380, JSON.stringify(box));
+  const keysBox = await page.$eval('#keys', (e) => e.getBoundingClientRect().toJSON());
+  assert.ok(keysBox.top >= box.bottom && keysBox.bottom <= 844, 'the keys under the screen');
+  await page.tap('#screen');
+  assert.equal(await activeId(page), 'keyboard');
+  // Down, Down, Up, Right, Left: the second field; Home, End, Ins, Del, Esc ends the read with 12
+  // (nothing was typed). The focus stays on the screen all the while.
+  const tap = async (label) => {
+    const [button] = await page.$$(`xpath/.//div[@id="keys"]/button[text()="${label}"]`);
+    await button.tap();
+    await settle(page);
+  };
+  for (const label of ['↓', '↓', '↑']) await tap(label);
+  assert.deepEqual(await cursorOf(page), {row: 11, col: 41, visible: true});
+  for (const label of ['End', '←', 'Home', 'Ins', 'Del']) await tap(label);
+  assert.deepEqual(await cursorOf(page), {row: 11, col: 41, visible: true});
+  assert.equal(await activeId(page), 'keyboard');
+  if (chromium) {
+    // The README's picture: the page from its heading to the end of its paragraph.
+    const bottom = await page.$eval('#intro', (e) => e.getBoundingClientRect().bottom);
+    fs.mkdirSync(outDir, {recursive: true});
+    await page.screenshot({path: path.join(outDir, 'browser-phone.png'),
+                           clip: {x: 0, y: 0, width: 390, height: Math.ceil(bottom) + 8}});
+  }
+  await tap('Esc');
+  assert.equal(await finish(page), 0);
+  assert.equal((await screen(page))[19], '           (Readkey was 268)');
+  await close(page);
+});
+
+test('screen reader: the rows of the screen and the live region in the accessibility tree',
+     {skip: !chromium && 'needs Chromium\'s DevTools protocol'}, async () => {
+  const page = await open('/');
+  await keys(page, '=typed', 'PageDown');
+  assert.equal(await finish(page), 0);
+  const cdp = await page.createCDPSession();
+  const {nodes} = await cdp.send('Accessibility.getFullAXTree');
+  const byId = new Map(nodes.map((n) => [n.nodeId, n]));
+  const prop = (n, name) => (n.properties || []).find((p) => p.name === name);
+  const text = (n) => (n.name && n.name.value) || '';
+  // Rows as static text, and no image standing for the screen.
+  const texts = nodes.filter((n) => n.role && n.role.value === 'StaticText').map(text);
+  assert.ok(texts.includes('           Accepts Unedited Input  --> :typed                    :'),
+            texts.join('\n'));
+  assert.ok(texts.includes('           (Readkey was 263)'), texts.join('\n'));
+  assert.ok(!nodes.some((n) => n.role && n.role.value === 'image'), 'no image of the screen');
+  // The polite live region holds the result line, and no typed key ever reached it.
+  const live = nodes.filter((n) => prop(n, 'live') && prop(n, 'live').value.value === 'polite' &&
+                                   !(prop(n, 'hidden') && prop(n, 'hidden').value.value));
+  const liveText = (n) => [text(n), ...(n.childIds || []).map((id) => byId.get(id))
+    .filter(Boolean).map(liveText)].join(' ');
+  const region = live.find((n) => liveText(n).includes('(Readkey was 263)'));
+  assert.ok(region, 'a polite live region with the result line: ' + live.map(liveText).join(' | '));
+  const said = await page.evaluate(() => window.vellumix.announced());
+  assert.ok(!said.some((m) => m.includes('typed')), said.join('\n---\n'));
+  // The screen's focus has a role, a name and the page's paragraph as its description.
+  const focus = nodes.find((n) => n.role && n.role.value === 'application');
+  assert.ok(focus && /keys typed here go to the form/.test(text(focus)), 'the screen\'s focus');
+  assert.match((focus.description && focus.description.value) || '', /Tab leaves the screen/);
+  await close(page);
 });
 
 test('customer example: edits, a postcode refused and read again, the report', async () => {
@@ -322,11 +529,14 @@ test('customer example: edits, a postcode refused and read again, the report', a
   await keys(page, 'ArrowDown', 'Control+y', '=Dorvane & Daughters', 'ArrowDown', 'Control+y',
              '=Chemin des Pr');
   // A French keyboard's é (130) is beyond the street's printable ASCII: refused, as typed.
-  await typeForeign(page, 'é', 'Digit2');
+  if (chromium) await typeForeign(page, 'é', 'Digit2');
   await keys(page, '=es', 'ArrowDown', 'ArrowDown', 'Control+y', 'PageDown');
   assert.ok((await screen(page)).some((r) => r.includes('A postcode has at least one digit')));
   const bells = await page.evaluate(() => window.vellumix.bells());
   assert.ok(bells >= 1, 'the bell rings with the message');
+  // The message, written away from the field, is said.
+  assert.ok((await page.evaluate(() => window.vellumix.announced()))
+    .some((m) => m.includes('A postcode has at least one digit')));
   await keys(page, '=ab1 2cd', 'PageDown');
   assert.equal(await finish(page), 0);
   const report = await page.evaluate(() => window.vellumix.output());
@@ -338,7 +548,8 @@ test('customer example: edits, a postcode refused and read again, the report', a
   }
   // The form stays on the page, the report is shown below it.
   assert.ok((await screen(page)).some((r) => r.includes('CUSTOMER RECORD')));
-  assert.match(await page.locator('#output').innerText(), /Read ended by PgDn/);
+  assert.match(await page.$eval('#output', (e) => e.innerText), /Read ended by PgDn/);
+  assert.equal(await page.$eval('h1', (e) => e.textContent), 'VELLUMIX customer record');
   await close(page);
 });
 
@@ -352,6 +563,9 @@ test('console error: reported on the page, which waits for a key', async () => {
   assert.ok(rows.includes('Hit any key to return to system'), rows.join('\n'));
   assert.equal(await page.evaluate(() => window.vellumix.waiting()), true);
   assert.equal(await page.evaluate(() => window.vellumix.exitStatus()), null);
+  // The report is said, at once, as the program waits for its key.
+  const said = await page.evaluate(() => window.vellumix.announced());
+  assert.match(said[said.length - 1], /Illegal function call[^]*Hit any key to return to system/);
   await keys(page, 'c');
   assert.equal(await finish(page), 1);
   assert.ok((await screen(page)).includes('Hit any key to return to system'),
@@ -361,6 +575,7 @@ test('console error: reported on the page, which waits for a key', async () => {
 
 test('drawing: every glyph and colour, blink, the cursor, lines that join', async () => {
   const page = await open('/test/charset.html');
+  assert.deepEqual(await page.$eval('#screen', (c) => [c.width, c.height]), [720, 400]);
   const rows = await page.evaluate(() => window.vellumix.screen());
   // Bytes 0 to 255 in rows 1 to 16, every other column; 0 shows as a space.
   assert.equal(rows[0].slice(0, 8), '  ☺ ☻ ♥ ');
@@ -391,18 +606,16 @@ test('drawing: every glyph and colour, blink, the cursor, lines that join', asyn
   // Blinking text comes and goes; so does the cursor, on its two scan lines.
   const seen = async (row, col, from, to, colour) => {
     const states = new Set();
-    const until = Date.now() + WAIT_MS;
-    while (states.size < 2 && Date.now() < until) {
+    for (const until = Date.now() + WAIT_MS; states.size < 2 && Date.now() < until;) {
       states.add((await cellPixels(page, row, col)).slice(from * 9, to * 9).includes(colour));
-      await page.waitForTimeout(50);
+      await sleep(50);
     }
     return states.size;
   };
   assert.equal(await seen(10, 41, 0, 16, 'ffffff'), 2, 'the blinking B both shown and hidden');
   // The cursor: over its cell's scan lines 13 and 14 (an element over the canvas), in the cell's
   // foreground, blinking.
-  assert.deepEqual(await page.evaluate(() => window.vellumix.cursor()),
-                   {row: 21, col: 41, visible: true});
+  assert.deepEqual(await cursorOf(page), {row: 21, col: 41, visible: true});
   const caret = () => page.evaluate(() => {
     const c = document.getElementById('cursor').getBoundingClientRect();
     const s = document.getElementById('screen').getBoundingClientRect();
@@ -417,17 +630,17 @@ test('drawing: every glyph and colour, blink, the cursor, lines that join', asyn
   const phases = new Set();
   for (const until = Date.now() + WAIT_MS; phases.size < 2 && Date.now() < until;) {
     phases.add((await caret()).shown);
-    await page.waitForTimeout(50);
+    await sleep(50);
   }
   assert.deepEqual([...phases].sort(), ['0', '1'], 'the cursor both shown and hidden');
   // The box: its lines run on from cell to cell and row to row without a gap. Pixel
   // coordinates on the 720 x 400 canvas; the box's top left cell is row 12, column 41.
-  const line = (x0, y0, x1, y1) => page.evaluate(([a, b, c, d]) => {
+  const line = (x0, y0, x1, y1) => page.evaluate((a, b, c, d) => {
     const ctx = document.getElementById('screen').getContext('2d');
     const data = ctx.getImageData(a, b, c - a + 1, d - b + 1).data;
     for (let i = 0; i < data.length; i += 4) if (data[i] !== 0xaa) return false;
     return true;
-  }, [x0, y0, x1, y1]);
+  }, x0, y0, x1, y1);
   const left = 40 * 9;
   const top = 11 * 16;
   assert.ok(await line(left + 3, top + 7, left + 3, top + 4 * 16 + 9), 'the left outer line');
@@ -442,25 +655,89 @@ test('drawing: every glyph and colour, blink, the cursor, lines that join', asyn
   await close(page);
 });
 
-test('drawing: the screen scales by whole pixels to fit the window', async () => {
+test('drawing: the screen fills its window, crisp at every device pixel ratio', async () => {
   const sizes = [
-    // viewport, device scale factor, screen pixels per device pixel expected
-    [{width: 760, height: 460}, 1, 1],
-    [{width: 1500, height: 880}, 1, 2],
-    [{width: 2300, height: 1300}, 1, 3],
-    [{width: 800, height: 480}, 2, 2],
-    [{width: 600, height: 300}, 1, 1],  // smaller than the screen: it scrolls
+    // viewport, device pixels per CSS pixel (a zoom of 125% is 1.25), canvas pixels across
+    [{width: 760, height: 600}, 1, 720],
+    [{width: 1280, height: 800}, 1, 1200],
+    [{width: 1024, height: 640}, 1.25, 1200],  // the same window zoomed to 125%
+    [{width: 853, height: 533}, 1.5, 1120],    // and to 150%
+    [{width: 2560, height: 1440}, 1, 1440],    // at most twice its size, in CSS pixels...
+    [{width: 2048, height: 1152}, 1.25, 1760],  // ...so that zoom makes it larger
+    [{width: 844, height: 390}, 3, 1520],      // a phone held sideways: its height
+    [{width: 600, height: 300}, 1, 288],       // smaller than the screen: scaled down
   ];
-  for (const [viewport, ratio, want] of sizes) {
-    const page = await open('/', viewport, ratio);
-    const width = await page.evaluate(() =>
-      document.getElementById('screen').getBoundingClientRect().width * devicePixelRatio);
-    assert.equal(width, 720 * want, JSON.stringify(viewport) + ' at ' + ratio);
+  for (const [viewport, scale, want] of sizes) {
+    const name = viewport.width + 'x' + viewport.height + ' at ' + scale;
+    const page = await open('/', {viewport, scale});
+    const shown = await page.$eval('#screen', (c) => ({
+      width: c.width, height: c.height, shown: c.getBoundingClientRect().width * devicePixelRatio,
+      right: c.getBoundingClientRect().right, bottom: c.getBoundingClientRect().bottom,
+      keys: document.getElementById('keys').getBoundingClientRect().bottom,
+    }));
+    if (want >= 720) {
+      // As many canvas pixels as device pixels, 80 whole cells across and 25 down.
+      assert.equal(shown.width, want, name);
+      assert.ok(Math.abs(shown.shown - want) < 0.05, name + ': shown at ' + shown.shown);
+      assert.equal(shown.width % 80, 0, name);
+      assert.equal(shown.height % 25, 0, name);
+      // The screen and the keys under it in the window, with no scrolling.
+      assert.ok(shown.right <= viewport.width && shown.keys <= viewport.height,
+                name + ': ' + JSON.stringify(shown));
+    } else {
+      assert.ok(Math.abs(shown.shown - want) < 1, name + ': shown at ' + shown.shown);
+    }
     await close(page);
   }
 });
 
-test('site: a plain static server, nothing from another origin, no isolation needed', async () => {
+test('drawing: at a zoom of 125% and 150%, every glyph as sharp as at 100%', async () => {
+  // What the browser shows of the screen, as an image of device pixels: only the palette's
+  // colours (no pixel blended from two), and the same letter the same in each of its cells.
+  for (const scale of [1.25, 1.5]) {
+    const page = await open('/', {viewport: {width: 1024, height: 640}, scale});
+    await keys(page, '=xxxxxxxx');
+    const shot = await page.screenshot({encoding: 'base64'});
+    const result = await page.evaluate(async (png) => {
+      const img = new Image();
+      img.src = 'data:image/png;base64,' + png;
+      await img.decode();
+      // The canvas's pixels in the picture of the window: from its first device pixel, as many.
+      const screen = document.getElementById('screen');
+      const box = screen.getBoundingClientRect();
+      const c = document.createElement('canvas');
+      c.width = screen.width;
+      c.height = screen.height;
+      const ctx = c.getContext('2d');
+      ctx.drawImage(img, -Math.round(box.left * devicePixelRatio),
+                    -Math.round(box.top * devicePixelRatio));
+      const data = ctx.getImageData(0, 0, c.width, c.height).data;
+      const colours = new Set();
+      for (let i = 0; i < data.length; i += 4) {
+        colours.add(((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]).toString(16)
+          .padStart(6, '0'));
+      }
+      // The x typed into columns 41 to 48 of row 10, cell by cell.
+      const w = c.width / 80;
+      const h = c.height / 25;
+      const cells = [];
+      for (let col = 40; col < 48; col++) {
+        const cell = ctx.getImageData(Math.round(col * w), Math.round(9 * h), Math.floor(w),
+                                      Math.floor(h)).data;
+        cells.push(Array.from(cell).join(','));
+      }
+      return {size: [img.width, img.height], colours: [...colours].sort(),
+              sameCells: new Set(cells).size};
+    }, shot);
+    assert.deepEqual(result.size, [1024 * scale, 640 * scale], 'a picture of device pixels');
+    assert.deepEqual(result.colours.filter((c) => !PALETTE.includes(c)), [],
+                     'blended colours at ' + scale);
+    assert.equal(result.sameCells, 1, 'every x alike at ' + scale);
+    await close(page);
+  }
+});
+
+test('site: served compressed by a plain static server, nothing from another origin', async () => {
   const page = await open('/');
   assert.equal(await page.evaluate(() => window.crossOriginIsolated), false);
   await keys(page, 'PageDown');
@@ -474,4 +751,32 @@ test('site: a plain static server, nothing from another origin, no isolation nee
     assert.ok(fetched.has(file), file + ' served');
   }
   assert.deepEqual(server.requests.filter((r) => r.status !== 200), [], 'every request found');
+  // The browser asked for brotli, and got every file so.
+  assert.deepEqual(server.requests.filter((r) => r.encoding !== 'br').map((r) => r.path), []);
+  // The server's choice by Accept-Encoding, asked by hand.
+  const get = (file, acceptEncoding) => new Promise((resolve, reject) => {
+    const headers = acceptEncoding === null ? {} : {'Accept-Encoding': acceptEncoding};
+    http.get(origin + file, {headers}, (res) => {
+      let bytes = 0;
+      res.on('data', (d) => { bytes += d.length; });
+      res.on('end', () => resolve({encoding: res.headers['content-encoding'] || 'none',
+                                   vary: res.headers.vary, bytes}));
+    }).on('error', reject);
+  });
+  const raw = fs.statSync(path.join(siteDir, 'vellumix.wasm')).size;
+  const cases = [
+    // Accept-Encoding          sent as
+    [null, 'none'],
+    ['gzip, deflate', 'gzip'],
+    ['gzip, deflate, br, zstd', 'br'],
+    ['br;q=0, gzip', 'gzip'],
+    ['identity', 'none'],
+    ['*', 'br'],
+  ];
+  for (const [accept, want] of cases) {
+    const got = await get('/vellumix.wasm', accept);
+    assert.equal(got.encoding, want, String(accept));
+    assert.equal(got.vary, 'Accept-Encoding', String(accept));
+    assert.equal(got.bytes === raw, want === 'none', String(accept) + ': ' + got.bytes + ' bytes');
+  }
 });

@@ -82,9 +82,9 @@ void Flush();
 std::string ReportText(const ConsoleError& error);
 
 // Writes the report of a console error (ReportText) on the screen, over as many rows as it takes,
-// and, when a person is at the terminal, "Hit any key to return to system", discards keys already
-// typed and waits for one key. Returns the exit status for the program: 1. The report goes only
-// to the screen: RunOnTerminal copies it to stderr once the terminal is given back.
+// and, when a person is at the terminal, discards keys already typed, writes "Hit any key to
+// return to system" and waits for one key. Returns the exit status for the program: 1. The report
+// goes only to the screen: RunOnTerminal copies it to stderr once the terminal is given back.
 int ReportError(const ConsoleError& error);
 
 // The program name that error reports give.

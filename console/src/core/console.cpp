@@ -132,11 +132,9 @@ std::string Console::WaitKey() {
   return Wait();
 }
 
-void Console::AwaitAnyKey() {
-  Present();
+void Console::DiscardKeys() {
   while (!Poll().empty()) {
   }
-  Wait();
 }
 
 void Console::Restore(GiveBack how) {

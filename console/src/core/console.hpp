@@ -63,8 +63,9 @@ class Console {
   // Presents unless keys are queued, then the next key, waiting for it. Throws NoKeyboard once
   // restored.
   std::string WaitKey();
-  // Presents, discards the keys already typed and waits for one more: what an error report asks.
-  void AwaitAnyKey();
+  // Takes the keys already typed and drops them, without presenting or waiting: what an error
+  // report does before it asks for a key.
+  void DiscardKeys();
   bool Interactive() const { return device_->Interactive(); }
   // Bells rung in the updates shown so far, before the one-per-update rule.
   unsigned BellsRung() const { return bells_rung_; }

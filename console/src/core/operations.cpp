@@ -125,8 +125,11 @@ int ReportError(const ConsoleError& error) {
   }
   s.WriteText(line, /*line_end=*/true);
   if (c && c->Interactive()) {
+    // Keys typed ahead are not the answer: they are thrown away before the prompt is shown, so
+    // that a key pressed once it is on the screen, however soon, is taken as the answer.
+    c->DiscardKeys();
     s.WriteText("Hit any key to return to system", /*line_end=*/false);
-    c->AwaitAnyKey();
+    c->WaitKey();
   }
   if (!was_open) s.CloseChannel();
   Flush();

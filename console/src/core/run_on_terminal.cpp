@@ -14,7 +14,7 @@
 
 #ifdef _WIN32
 #include <io.h>
-#else
+#elif !defined(__EMSCRIPTEN__)
 #include <unistd.h>
 #endif
 
@@ -50,10 +50,12 @@ void Say(std::string_view program, std::string_view what) {
 }
 
 // Whether stderr is a terminal: as a rule the one the form was on, where the report of a console
-// error already stands.
+// error already stands. In a page, stderr is shown beside the screen that holds the report.
 bool StderrIsTerminal() {
 #ifdef _WIN32
   return _isatty(_fileno(stderr)) != 0;
+#elif defined(__EMSCRIPTEN__)
+  return true;
 #else
   return ::isatty(STDERR_FILENO) != 0;
 #endif
