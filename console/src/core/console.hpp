@@ -69,8 +69,7 @@ class Console {
   bool Interactive() const { return device_->Interactive(); }
   // Bells rung in the updates shown so far, before the one-per-update rule.
   unsigned BellsRung() const { return bells_rung_; }
-  // Presents the screen's last changes (while this is the process's console), then gives the
-  // device back as `how` says. Idempotent.
+  // Presents the screen's last changes, then gives the device back as `how` says. Idempotent.
   void Restore(GiveBack how = GiveBack::kLeaveScreen);
 
  private:
@@ -83,6 +82,8 @@ class Console {
   void Step(int timeout_ms);
   // Everything shown again if the device has reported a resize or a resume since its last wait.
   void ShowReported();
+  // A key from the queue, or from one wait of none (Poll) or as long as a held key allows (Wait),
+  // without presenting first.
   std::string Poll();
   std::string Wait();
   std::string Pop();
