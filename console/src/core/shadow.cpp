@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace vellumix {
 namespace {
@@ -31,6 +32,8 @@ const Update& ScreenShadow::Diff(const Screen& screen, bool whole, bool bell) {
       runs_.push_back({r + 1, 1, {shown, static_cast<std::size_t>(kScreenCols)}});
       continue;
     }
+    // Most rows marked changed hold one changed cell, or none (a row written again as it was).
+    if (std::memcmp(now, shown, sizeof(Cell) * kScreenCols) == 0) continue;
     for (int c = 0; c < kScreenCols;) {
       if (now[c] == shown[c]) {
         ++c;
