@@ -43,9 +43,6 @@ constexpr std::string_view kLeaveBytes =
 constexpr std::string_view kMoveBelow =
     "\x1B[25;1H"  // column 1 of the screen's last row (or the terminal's, if lower)
     "\r\n";       // and on to the line below it
-// Sent after the terminal is given back, to leave it clear (GiveBack::kClearScreen): colours
-// reset, cursor home, the terminal erased.
-constexpr std::string_view kClearBytes = "\x1B[0m\x1B[H\x1B[2J";
 
 constexpr int kStdin = STDIN_FILENO;
 constexpr int kStdout = STDOUT_FILENO;
@@ -177,7 +174,7 @@ void TerminalDevice::Give(GiveBack how) {
   const bool clear = how == GiveBack::kClearScreen && tty::InProgramModes();
   tty::Give();
   tty::WatchInput(nullptr);
-  if (clear) WriteAfterGiving(out_, kClearBytes);
+  if (clear) WriteAfterGiving(out_, kClearTerminal);
 }
 
 void TerminalDevice::Present(const Update& update) {

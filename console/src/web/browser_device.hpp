@@ -29,7 +29,8 @@ class BrowserDevice : public Device {
   Woke Wait(int timeout_ms) override;
   void Read(std::deque<std::string>& keys) override;
   bool Interactive() const override { return true; }
-  // Gives the page back: keys go to the browser again; the last screen stays, cleared or not.
+  // Gives the page back: keys go to the browser again. The last screen stays on the page, which
+  // has nothing of its own to show in its place.
   void Give(GiveBack how) override;
 
  private:
