@@ -99,7 +99,6 @@ std::optional<std::string> ScreenText(std::string_view utf8, std::string& cp437)
   return std::nullopt;
 }
 
-
 std::optional<std::string> PlainText(std::string_view utf8) {
   for (std::size_t at = 0; at < utf8.size();) {
     const std::optional<Cp437Misfit> m = FindCp437Misfit(utf8.substr(at));
