@@ -7,7 +7,25 @@ namespace vellumix::cli {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
+// Past U+FFFF a character takes two 16-bit units: a high surrogate with its top ten bits, a low
+// one with the rest.
 constexpr char32_t kFirstSupplementary = 0x10000;
+constexpr char32_t kHighSurrogate = 0xD800;
+constexpr char32_t kLowSurrogate = 0xDC00;
+constexpr char32_t kLowTenBits = 0x3FF;
+// UTF-8: the lead bytes of two, three and four bytes, the bits of the character each holds, and
+// the continuation bytes (10xxxxxx) with their six bits.
+struct Lead {
+  unsigned char first;
+  unsigned char last;
+  unsigned char bits;
+  std::size_t continuations;
+};
+constexpr Lead kLeads[] = {{0xC2, 0xDF, 0x1F, 1}, {0xE0, 0xEF, 0x0F, 2}, {0xF0, 0xF4, 0x07, 3}};
+constexpr unsigned char kContinuationMask = 0xC0;
+constexpr unsigned char kContinuation = 0x80;
+constexpr unsigned char kContinuationBits = 0x3F;
+constexpr unsigned char kFirstNonAscii = 0x80;
 
 // UTF-8 as the wide characters the pattern is matched on: one wchar_t per character, or a
 // surrogate pair where wchar_t has 16 bits (Windows) and the character lies past U+FFFF. A byte
@@ -19,28 +37,23 @@ std::wstring Wide(std::string_view utf8) {
   for (std::size_t i = 0; i < utf8.size();) {
     const unsigned char b = byte(i);
     std::size_t extra = 0;  // continuation bytes the lead byte announces
-    char32_t cp = b;
-    if (b >= 0xC2 && b <= 0xDF) {
-      extra = 1;
-      cp = b & 0x1F;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      extra = 2;
-      cp = b & 0x0F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      extra = 3;
-      cp = b & 0x07;
-    } else if (b >= 0x80) {
-      cp = kReplacement;  // a stray continuation byte, or one that begins nothing
+    char32_t cp = b < kFirstNonAscii ? b : kReplacement;  // a stray byte, unless a lead's
+    for (const Lead& lead : kLeads) {
+      if (b >= lead.first && b <= lead.last) {
+        extra = lead.continuations;
+        cp = b & lead.bits;
+      }
     }
     std::size_t k = 1;
-    for (; k <= extra && i + k < utf8.size() && (byte(i + k) & 0xC0) == 0x80; ++k)
-      cp = (cp << 6) | (byte(i + k) & 0x3F);
+    for (; k <= extra && i + k < utf8.size() && (byte(i + k) & kContinuationMask) == kContinuation;
+         ++k)
+      cp = (cp << 6) | (byte(i + k) & kContinuationBits);
     if (k <= extra) cp = kReplacement;  // cut short
     i += k;
     if (sizeof(wchar_t) == 2 && cp >= kFirstSupplementary) {
       cp -= kFirstSupplementary;
-      out += static_cast<wchar_t>(0xD800 + (cp >> 10));
-      out += static_cast<wchar_t>(0xDC00 + (cp & 0x3FF));
+      out += static_cast<wchar_t>(kHighSurrogate + (cp >> 10));
+      out += static_cast<wchar_t>(kLowSurrogate + (cp & kLowTenBits));
     } else {
       out += static_cast<wchar_t>(cp);
     }

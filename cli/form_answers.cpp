@@ -38,7 +38,8 @@ struct Refused {
 // does not take does neither.
 class AnswerConsole final : public VirtualConsole {
  public:
-  explicit AnswerConsole(std::vector<Planned> plan) : VirtualConsole(Keys(plan)), plan_(std::move(plan)) {}
+  explicit AnswerConsole(std::vector<Planned> plan)
+      : VirtualConsole(Keys(plan)), plan_(std::move(plan)) {}
 
   std::string WaitKey(Screen& s) override {
     if (last_ && plan_[*last_].at && s.CursorColumn() == column_ && Bells() == bells_)

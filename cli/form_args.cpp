@@ -201,6 +201,13 @@ int LastColumn(const FieldSpec& f, bool delimiters) {
   return f.col + columns - 1;
 }
 
+// Why text for row 25 does not fit there from kHintCol on, or nothing.
+std::optional<std::string> PastTheHintRow(const std::string& cp437) {
+  const int last = kHintCol + static_cast<int>(cp437.size()) - 1;
+  if (last <= kScreenCols) return std::nullopt;
+  return "runs past column 80 on row 25 (it would end in column " + std::to_string(last) + ")";
+}
+
 // The output format the arguments ask for, without parsing them: the last --format with a known
 // name before "--", or --null. What a refused command line prints by, as far as it can be told.
 OutputFormat FormatAsked(std::span<const std::string_view> args) {
@@ -348,17 +355,13 @@ class Parser {
       }
       case Id::kMessage:
         if (const auto why = ScreenText(arg, text)) return field_error(*why);
-        if (static_cast<int>(text.size()) > kScreenCols - kHintCol + 1)
-          return field_error("runs past column 80 on row 25 (it would end in column " +
-                             std::to_string(kHintCol + static_cast<int>(text.size()) - 1) + ")");
+        if (const auto why = PastTheHintRow(text)) return field_error(*why);
         f->message = text;
         f->message_arg = arg;
         break;
       case Id::kHints:
         if (const auto why = ScreenText(arg, text)) return Error(at_fault + ": " + *why);
-        if (static_cast<int>(text.size()) > kScreenCols - kHintCol + 1)
-          return Error(at_fault + ": runs past column 80 on row 25 (it would end in column " +
-                       std::to_string(kHintCol + static_cast<int>(text.size()) - 1) + ")");
+        if (const auto why = PastTheHintRow(text)) return Error(at_fault + ": " + *why);
         form_.hint_text = text;
         hints_given_ = true;
         break;
@@ -468,15 +471,15 @@ class Parser {
     if (hints_given_ && !form_.hints) return Error("--hints and --no-hints: give one of them");
     form_.format = format_.value_or(OutputFormat::kLines);
 
+    bool checks = false;  // a field has --required or --pattern
     for (const RawField& f : fields_) {
       if (!f.message_arg.empty() && !f.required && !f.pattern)
         return Error("--message " + Quoted(f.message_arg) + " for " + FieldName(f) +
                      ": the field has neither --required nor --pattern, whose refusal it tells");
-      if (f.required || f.pattern) form_checks_ = true;
+      checks = checks || f.required || f.pattern;
     }
     // Row 25 is the form's own while it shows the hints or the checks' messages.
-    const bool hint_row = form_.hints || form_checks_;
-    const int last_row = hint_row ? kHintRow - 1 : kScreenRows;
+    const int last_row = form_.hints || checks ? kHintRow - 1 : kScreenRows;
 
     // Placed: at --at, else one row below the field before at its column (the first at 3,3).
     std::vector<FieldSpec>& out = form_.fields;
@@ -618,8 +621,7 @@ class Parser {
   bool auto_advance_ = false;
   bool hints_given_ = false;
   std::optional<OutputFormat> format_;
-  std::string format_arg_;    // the option that gave format_, as messages name it
-  bool form_checks_ = false;  // a field has --required or --pattern
+  std::string format_arg_;  // the option that gave format_, as messages name it
 };
 
 }  // namespace

@@ -63,7 +63,8 @@ std::string ValuesOutput(const FormSpec& form, const FormOutcome& outcome) {
     case OutputFormat::kLines:
     case OutputFormat::kNull: {
       const char end = form.format == OutputFormat::kNull ? '\0' : '\n';
-      for (std::size_t i = 0; i < outcome.values.size(); ++i) out += ValueOut(form, outcome, i) + end;
+      for (std::size_t i = 0; i < outcome.values.size(); ++i)
+        out += ValueOut(form, outcome, i) + end;
       if (form.print_readkey) out += readkey + end;
       break;
     }

@@ -32,8 +32,8 @@ std::optional<Refusal> FirstRefusal(const FormSpec& form, const std::vector<std:
     } else if (!text.empty() && f.pattern && !f.pattern->Matches(text)) {
       // What cannot be shown of the pattern shows as "?": a message is no place to refuse it.
       needs = " needs a value matching " + Utf8ToCp437(f.pattern->text());
-      r.reason = "the value " + Quoted(text) + " does not match --pattern " +
-                 Quoted(f.pattern->text());
+      r.reason =
+          "the value " + Quoted(text) + " does not match --pattern " + Quoted(f.pattern->text());
     } else {
       continue;
     }

@@ -51,6 +51,11 @@ const MatchCase kMatches[] = {
   {"^[[:upper:]]",       "Ärger",        true},
   {"^[[:lower:]]",       "Ärger",        false},
   {"ß",                  "Straße",       true},
+  // A character no value can hold (past U+FFFF, two units of a 16-bit wchar_t) is one character
+  // of the pattern all the same.
+  {"^[^😀]+$",           "Köln",         true},
+  {"^(😀|K)",            "Köln",         true},
+  {"^😀?$",              "",             true},
 };
 // clang-format on
 
@@ -64,8 +69,8 @@ TEST(FieldPattern, MatchesAsAnExtendedRegularExpression) {
 }
 
 TEST(FieldPattern, RefusesWhatIsNoExpression) {
-  for (const std::string_view bad : {"[0-9", "(ab", "ab)", "a{2,1}", "*a", "+", "[z-a]",
-                                     "[[:letter:]]", "\\"}) {
+  for (const std::string_view bad :
+       {"[0-9", "(ab", "ab)", "a{2,1}", "*a", "+", "[z-a]", "[[:letter:]]", "\\"}) {
     FieldPattern p;
     const auto why = FieldPattern::Compile(bad, p);
     ASSERT_TRUE(why) << bad;
