@@ -1,10 +1,14 @@
 // A field's --pattern: a POSIX extended regular expression that its value must match.
 //
 // Matched against the value's characters, not its UTF-8 bytes: "." is one character ("ö" too),
-// a bracket expression holds characters ("[äöü]"), and the classes ([[:alpha:]], [[:upper:]]...)
-// take the letters beyond ASCII as Unicode has them. The match may lie anywhere in the value, as
-// grep -E finds it: "^" and "$" anchor it to the whole value. Matching takes time in proportion
-// to the value's length times the pattern's, whatever the pattern: a value cannot make it hang.
+// a bracket expression holds characters ("[äöü]", ranges by code point), and the classes
+// ([[:alpha:]], [[:upper:]]...) take the letters of the screen's character set beyond ASCII as
+// Unicode classes them (ö, Ä, ß, µ). The match may lie anywhere in the value, as grep -E finds
+// it: "^" and "$" anchor it to the whole value. Where POSIX leaves a pattern's meaning open (a
+// repetition with nothing before it, a backslash before an ordinary character such as \d, a ")"
+// without its "(", a repeated anchor), the pattern is refused rather than guessed at. Matching
+// takes time in proportion to the value's length times the pattern's, whatever the pattern: a
+// value cannot make it hang. The same on every system the command is built for.
 #pragma once
 
 #include <memory>

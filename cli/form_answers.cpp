@@ -90,8 +90,8 @@ std::string_view Takes(const std::string& picture) {
 AnswersRun ReadWithAnswers(const FormSpec& form, std::string_view answers) {
   AnswersRun run;
   const std::string from = "--answers " + Quoted(form.answers.value_or("-")) + ": ";
-  const std::vector<std::string_view> values =
-      Split(answers, form.format == OutputFormat::kNull ? '\0' : '\n');
+  const bool null_ended = form.format == OutputFormat::kNull;
+  const std::vector<std::string_view> values = Split(answers, null_ended ? '\0' : '\n');
   const std::size_t fields = form.fields.size();
   const auto counted = [&] {
     return std::to_string(values.size()) + (values.size() == 1 ? " value" : " values") +
@@ -113,6 +113,11 @@ AnswersRun ReadWithAnswers(const FormSpec& form, std::string_view answers) {
     const std::string at_field = from + f.named + ": ";
     if (const auto why = ScreenText(values[i], typed[i])) {
       run.error = at_field + *why;
+      // The likeliest cause of these two: answers ended otherwise than the format says.
+      if (null_ended && values[i].find('\n') != std::string_view::npos)
+        run.error += " (with --format null each answer ends with a NUL, not a line feed)";
+      if (!null_ended && values[i].find('\0') != std::string_view::npos)
+        run.error += " (answers ended by NUL need --null)";
       return run;
     }
     if (typed[i].size() > f.value.size()) {

@@ -917,7 +917,11 @@ const RefusedAnswersCase kRefusedAnswers[] = {
   {"a tab", {}, "A\tB\nUlm\n1\n",
    "--answers 'answers.txt': --field 'Name' (field 1): a control character (U+0009) cannot be shown"},
   {"a line feed read with --null", {"--null"}, std::string_view("A\nB\0Ulm\0" "1\0", 10),
-   "--answers 'answers.txt': --field 'Name' (field 1): a control character (U+000A) cannot be shown"},
+   "--answers 'answers.txt': --field 'Name' (field 1): a control character (U+000A) cannot be shown "
+   "(with --format null each answer ends with a NUL, not a line feed)"},
+  {"a NUL read as a line", {}, std::string_view("A\0B\nUlm\n1\n", 10),
+   "--answers 'answers.txt': --field 'Name' (field 1): a control character (U+0000) cannot be shown "
+   "(answers ended by NUL need --null)"},
   {"malformed UTF-8", {}, "Ada\nUl\xFFm\n1\n",
    "--answers 'answers.txt': --field 'City' (field 2): malformed UTF-8 at byte 3 ('\\xFF')"},
   {"empty where it is required", {"--field", "Postcode", "--required"}, "Ada\nUlm\n1\n\n",
