@@ -301,6 +301,10 @@ class Parser {
       case '\\': {
         if (!More()) throw Refused{"a backslash at the end"};
         const char32_t e = p_[at_++];
+        // The escapes of other kinds of expression that script writers reach for first.
+        if (e == 'd') throw Refused{"\\d is no class here: [0-9] or [[:digit:]]"};
+        if (e == 'w') throw Refused{"\\w is no class here: [[:alnum:]_]"};
+        if (e == 's') throw Refused{"\\s is no class here: [[:space:]]"};
         if (std::u32string_view(U".[]()*+?{}|^$\\").find(e) == std::u32string_view::npos)
           throw Refused{"a backslash before a character that needs none"};
         return Char(e);

@@ -63,8 +63,7 @@ void CheckPattern(Input& in) {
   Check(!cli::FieldPattern::Compile(Literal(value), literal), "a value's literal compiles",
         Escaped(Literal(value)));
   Check(literal.Matches(value), "a value's literal matches it", Escaped(value));
-  Check(!literal.Matches(value + "x"), "a value's literal matches no longer value",
-        Escaped(value));
+  Check(!literal.Matches(value + "x"), "a value's literal matches no longer value", Escaped(value));
 }
 
 }  // namespace

@@ -151,7 +151,9 @@ const RefusalCase kRefusals[] = {
   {"[[:letter:]]",   "an unknown character class"},
   {"[[.ab.]]",       "an unknown collating element"},
   {"\\",             "a backslash at the end"},
-  {"\\d",            "a backslash before a character that needs none"},
+  {"\\d",            "\\d is no class here: [0-9] or [[:digit:]]"},
+  {"\\w+",           "\\w is no class here: [[:alnum:]_]"},
+  {"a\\sb",          "\\s is no class here: [[:space:]]"},
   {"\\<",            "a backslash before a character that needs none"},
   {"(a{255}){255}",  "too large to match in good time"},
 };
