@@ -4,10 +4,10 @@
 #include "form_args.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <optional>
 #include <string>
 
+#include "cli_text.hpp"
 #include "vellumix/cp437.hpp"
 #include "vellumix/form.hpp"
 #include "vellumix/screen.hpp"
@@ -15,11 +15,6 @@
 namespace vellumix::cli {
 namespace {
 
-constexpr unsigned char kFirstPrintable = 0x20;
-constexpr unsigned char kAsciiDelete = 0x7F;
-// The 8-bit controls, C1: U+0080 to U+009F, two bytes in UTF-8 (U+009B, C2 9B, is CSI).
-constexpr char32_t kFirstC1 = 0x80;
-constexpr char32_t kLastC1 = 0x9F;
 constexpr char kSpace = ' ';
 // The palette: foregrounds 0-15, and 16-31 for the same blinking; backgrounds 0-15 (8-15 show as
 // 0-7).
@@ -36,16 +31,26 @@ enum class Id {
   kPicture,
   kValue,
   kAt,
+  kName,
+  kRequired,
+  kPattern,
+  kMessage,
   kTitle,
+  kHints,
+  kNoHints,
   kConfirm,
+  kAutoAdvance,
   kBell,
+  kAscii,
   kDelimiter,
   kNoDelimiters,
   kColors,
   kStart,
+  kFormat,
   kNull,
   kKeepSpaces,
   kPrintReadkey,
+  kAnswers,
   kHelp,
   kVersion,
 };
@@ -72,116 +77,73 @@ constexpr Option kOptions[] = {
   {"value",         Id::kValue,        "TEXT",        Group::kOfField, "the value to start from, cut to the width"},
   {"at",            Id::kAt,           "ROW,COL",     Group::kOfField, "where the prompt begins (default: one row below\n"
                                                                        "the field before, or 3,3 for the first)"},
+  {"name",          Id::kName,         "NAME",        Group::kOfField, "the value's name for --format shell and json\n"
+                                                                       "(FIELD1, FIELD2...)"},
+  {"required",      Id::kRequired,     "",            Group::kOfField, "the read does not end while the field is empty"},
+  {"pattern",       Id::kPattern,      "ERE",         Group::kOfField, "a value, unless empty, must match this extended\n"
+                                                                       "regular expression (^ and $ for the whole value)"},
+  {"message",       Id::kMessage,      "TEXT",        Group::kOfField, "shown on row 25 when --required or --pattern\n"
+                                                                       "refuses the value"},
   {"title",         Id::kTitle,        "TEXT",        Group::kOfForm,  "shown on row 1 from column 3"},
-  {"confirm",       Id::kConfirm,      "",            Group::kOfForm,  "stay in a field when its end is reached"},
+  {"hints",         Id::kHints,        "TEXT",        Group::kOfForm,  "shown on row 25 in place of the keys' hints"},
+  {"no-hints",      Id::kNoHints,      "",            Group::kOfForm,  "no hints on row 25, which a field may then take"},
+  {"confirm",       Id::kConfirm,      "",            Group::kOfForm,  "stay in a field when its end is reached (the\n"
+                                                                       "default)"},
+  {"auto-advance",  Id::kAutoAdvance,  "",            Group::kOfForm,  "go on to the next field when a field's end is\n"
+                                                                       "passed"},
   {"bell",          Id::kBell,         "",            Group::kOfForm,  "ring the bell when a field's end is passed"},
+  {"ascii",         Id::kAscii,        "",            Group::kOfForm,  "only ASCII may be typed (codes 32 to 126)"},
   {"delimiter",     Id::kDelimiter,    "C",           Group::kOfForm,  "the character on either side of a value (:)"},
   {"no-delimiters", Id::kNoDelimiters, "",            Group::kOfForm,  "no delimiters"},
   {"colors",        Id::kColors,       "PF,PB,FF,FB", Group::kOfForm,  "colours of the prompts and of the values:\n"
                                                                        "foreground 0-31, background 0-15 (7,0,15,0)"},
   {"start",         Id::kStart,        "N",           Group::kOfForm,  "the field the read starts on (1)"},
-  {"null",          Id::kNull,         "",            Group::kOfForm,  "end each value with NUL, not a line feed"},
+  {"format",        Id::kFormat,       "F",           Group::kOfForm,  "how the values are printed: lines (the default),\n"
+                                                                       "null, shell (NAME='value' for eval) or json"},
+  {"null",          Id::kNull,         "",            Group::kOfForm,  "--format null: each value ended by NUL"},
   {"keep-spaces",   Id::kKeepSpaces,   "",            Group::kOfForm,  "print the values as the fields hold them"},
   {"print-readkey", Id::kPrintReadkey, "",            Group::kOfForm,  "print Readkey after the values"},
+  {"answers",       Id::kAnswers,      "FILE",        Group::kOfForm,  "type the values in FILE (- standard input), one\n"
+                                                                       "per line (NUL-ended with --format null), in\n"
+                                                                       "place of a person: no terminal is used"},
   {"help",          Id::kHelp,         "",            Group::kOfForm,  "show this help and exit"},
   {"version",       Id::kVersion,      "",            Group::kOfForm,  "show the version and exit"},
 };
 // clang-format on
 
+// The names of --format, in the order of OutputFormat.
+constexpr std::string_view kFormatNames[] = {"lines", "null", "shell", "json"};
+
+std::optional<OutputFormat> FormatNamed(std::string_view name) {
+  for (std::size_t i = 0; i < std::size(kFormatNames); ++i)
+    if (kFormatNames[i] == name) return static_cast<OutputFormat>(i);
+  return std::nullopt;
+}
+
+// A shell variable's name: a letter or an underscore, then letters, digits and underscores, all
+// ASCII.
+bool IsShellName(std::string_view s) {
+  const auto letter = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+  };
+  if (s.empty() || !letter(s[0])) return false;
+  return std::all_of(s.begin(), s.end(),
+                     [&](char c) { return letter(c) || (c >= '0' && c <= '9'); });
+}
+
+// The prompt as the screen's messages name the field: without the blanks and marks that end it
+// ("Name --> ", "City:"); "Field 3" when nothing is left.
+std::string Label(const std::string& prompt, int number) {
+  std::string label = prompt;
+  label.erase(label.find_last_not_of(" :-=>") + 1);
+  label.erase(0, label.find_first_not_of(' '));
+  return label.empty() ? "Field " + std::to_string(number) : label;
+}
+
 const Option* FindOption(std::string_view name) {
   for (const Option& o : kOptions)
     if (o.name == name) return &o;
   return nullptr;
-}
-
-void AppendHex(unsigned value, int digits, std::string& out) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%0*X", digits, value);
-  out += buf;
-}
-
-// U+20AC and the like.
-std::string CodePointName(char32_t cp) {
-  std::string s = "U+";
-  AppendHex(static_cast<unsigned>(cp), 4, s);
-  return s;
-}
-
-// A 7-bit control: C0 or DEL, one byte in UTF-8.
-bool IsControl(unsigned char b) {
-  return b < kFirstPrintable || b == kAsciiDelete;
-}
-
-// An 8-bit control, as the character UTF-8 decodes to.
-bool IsC1(char32_t cp) {
-  return cp >= kFirstC1 && cp <= kLastC1;
-}
-
-// A control character as a message shows it: \u001B, \u009B.
-void AppendEscaped(char32_t cp, std::string& out) {
-  out += "\\u";
-  AppendHex(static_cast<unsigned>(cp), 4, out);
-}
-
-// An argument as a message shows it: between single quotes, with every control character, 7-bit
-// or 8-bit, as \uHHHH and every byte of ill-formed UTF-8 as \xHH, so that the message itself
-// stays plain text: a terminal acts on a control (C2 9B is CSI to a UTF-8 one) rather than show it.
-std::string Quoted(std::string_view s) {
-  std::string out = "'";
-  const auto append_plain = [&out](std::string_view run) {
-    for (const char c : run) {
-      const auto b = static_cast<unsigned char>(c);
-      if (IsControl(b)) {
-        AppendEscaped(b, out);
-      } else {
-        out += c;
-      }
-    }
-  };
-  std::size_t at = 0;
-  while (at < s.size()) {
-    const std::optional<Cp437Misfit> m = FindCp437Misfit(s.substr(at));
-    const std::size_t good = m ? m->offset : s.size() - at;
-    append_plain(s.substr(at, good));
-    at += good;
-    if (!m) break;
-    const std::string_view piece = s.substr(at, m->length);
-    if (m->ill_formed) {
-      for (const char c : piece) {
-        out += "\\x";
-        AppendHex(static_cast<unsigned char>(c), 2, out);
-      }
-    } else if (IsC1(m->cp)) {
-      AppendEscaped(m->cp, out);
-    } else {
-      out += piece;  // a well-formed character the screen lacks: it prints as itself
-    }
-    at += m->length;
-  }
-  out += "'";
-  return out;
-}
-
-// UTF-8 text as the screen's code page 437, or why it cannot be shown: the first control
-// character (7-bit or 8-bit), character code page 437 lacks, or piece of malformed UTF-8. Nothing
-// is replaced.
-std::optional<std::string> ScreenText(std::string_view utf8, std::string& cp437) {
-  const auto control = std::find_if(
-      utf8.begin(), utf8.end(), [](char c) { return IsControl(static_cast<unsigned char>(c)); });
-  const std::size_t control_at = static_cast<std::size_t>(control - utf8.begin());
-  const std::optional<Cp437Misfit> m = FindCp437Misfit(utf8.substr(0, control_at));
-  if (m && m->ill_formed)
-    return "malformed UTF-8 at byte " + std::to_string(m->offset + 1) + " (" +
-           Quoted(utf8.substr(m->offset, m->length)) + ")";
-  if (m && IsC1(m->cp)) return "a control character (" + CodePointName(m->cp) + ") cannot be shown";
-  if (m)
-    return "the character " + std::string(utf8.substr(m->offset, m->length)) + " (" +
-           CodePointName(m->cp) + ") is not in code page 437, the screen's character set";
-  if (control != utf8.end())
-    return "a control character (" + CodePointName(static_cast<unsigned char>(*control)) +
-           ") cannot be shown";
-  cp437 = Utf8ToCp437(utf8);
-  return std::nullopt;
 }
 
 // A decimal number of a few digits, nothing else.
@@ -221,6 +183,11 @@ struct RawField {
   bool placed = false;  // --at given
   int row = 0;
   int col = 0;
+  std::string name;  // --name; empty: FIELD and the number
+  bool required = false;
+  std::optional<FieldPattern> pattern;
+  std::string message;  // code page 437
+  std::string_view message_arg;
 };
 
 // "--field 'Name' (field 2)": how messages name a field.
@@ -232,6 +199,31 @@ std::string FieldName(const RawField& f) {
 int LastColumn(const FieldSpec& f, bool delimiters) {
   const int columns = static_cast<int>(f.prompt.size() + f.value.size()) + (delimiters ? 2 : 0);
   return f.col + columns - 1;
+}
+
+// Why text for row 25 does not fit there from kHintCol on, or nothing.
+std::optional<std::string> PastTheHintRow(const std::string& cp437) {
+  const int last = kHintCol + static_cast<int>(cp437.size()) - 1;
+  if (last <= kScreenCols) return std::nullopt;
+  return "runs past column 80 on row 25 (it would end in column " + std::to_string(last) + ")";
+}
+
+// The output format the arguments ask for, without parsing them: the last --format with a known
+// name before "--", or --null. What a refused command line prints by, as far as it can be told.
+OutputFormat FormatAsked(std::span<const std::string_view> args) {
+  OutputFormat format = OutputFormat::kLines;
+  for (std::size_t i = 0; i < args.size() && args[i] != "--"; ++i) {
+    std::optional<OutputFormat> asked;
+    if (args[i] == "--null") {
+      asked = OutputFormat::kNull;
+    } else if (args[i] == "--format" && i + 1 < args.size()) {
+      asked = FormatNamed(args[++i]);
+    } else if (args[i].starts_with("--format=")) {
+      asked = FormatNamed(args[i].substr(9));
+    }
+    if (asked) format = *asked;
+  }
+  return format;
 }
 
 class Parser {
@@ -345,6 +337,58 @@ class Parser {
         f->col = col;
         break;
       }
+      case Id::kName:
+        if (!IsShellName(arg))
+          return field_error(
+              "a name is a shell variable's: a letter or _, then letters, digits and _ (ASCII)");
+        f->name = std::string(arg);
+        break;
+      case Id::kRequired:
+        f->required = true;
+        break;
+      case Id::kPattern: {
+        if (const auto why = PlainText(arg)) return field_error(*why);
+        FieldPattern pattern;
+        if (const auto why = FieldPattern::Compile(arg, pattern)) return field_error(*why);
+        f->pattern = std::move(pattern);
+        break;
+      }
+      case Id::kMessage:
+        if (const auto why = ScreenText(arg, text)) return field_error(*why);
+        if (const auto why = PastTheHintRow(text)) return field_error(*why);
+        f->message = text;
+        f->message_arg = arg;
+        break;
+      case Id::kHints:
+        if (const auto why = ScreenText(arg, text)) return Error(at_fault + ": " + *why);
+        if (const auto why = PastTheHintRow(text)) return Error(at_fault + ": " + *why);
+        form_.hint_text = text;
+        hints_given_ = true;
+        break;
+      case Id::kNoHints:
+        form_.hints = false;
+        break;
+      case Id::kAutoAdvance:
+        auto_advance_ = true;
+        break;
+      case Id::kAscii:
+        form_.extended_chars = false;
+        break;
+      case Id::kFormat: {
+        const std::optional<OutputFormat> format = FormatNamed(arg);
+        if (!format) return Error(at_fault + ": the formats are lines, null, shell and json");
+        if (format_ && *format_ != *format)
+          return Error(at_fault + ": the output's format is given twice, as " + format_arg_ +
+                       " too");
+        format_ = format;
+        format_arg_ = at_fault;
+        break;
+      }
+      case Id::kAnswers:
+        if (arg.empty())
+          return Error(at_fault + ": the answers' file has no name (- for standard input)");
+        form_.answers = std::string(arg);
+        break;
       case Id::kTitle: {
         if (const auto why = ScreenText(arg, text)) return Error(at_fault + ": " + *why);
         const int last = kTitleCol + static_cast<int>(text.size()) - 1;
@@ -356,7 +400,7 @@ class Parser {
         break;
       }
       case Id::kConfirm:
-        form_.confirm = true;
+        confirm_given_ = true;
         break;
       case Id::kBell:
         form_.bell = true;
@@ -395,7 +439,11 @@ class Parser {
         break;
       }
       case Id::kNull:
-        form_.null_ends = true;
+        if (format_ && *format_ != OutputFormat::kNull)
+          return Error("--null is --format null, and the output's format is given as " +
+                       format_arg_ + " already");
+        format_ = OutputFormat::kNull;
+        format_arg_ = "--null";
         break;
       case Id::kKeepSpaces:
         form_.keep_spaces = true;
@@ -415,6 +463,23 @@ class Parser {
       return Error("--start " + Quoted(start_arg_) + ": the form has " + std::to_string(count) +
                    (count == 1 ? " field" : " fields"));
     form_.start = static_cast<std::int16_t>(start_);
+    if (confirm_given_ && auto_advance_)
+      return Error(
+          "--confirm and --auto-advance: a field either keeps the cursor at its end or "
+          "goes on to the next; give one of them");
+    form_.confirm = !auto_advance_;
+    if (hints_given_ && !form_.hints) return Error("--hints and --no-hints: give one of them");
+    form_.format = format_.value_or(OutputFormat::kLines);
+
+    bool checks = false;  // a field has --required or --pattern
+    for (const RawField& f : fields_) {
+      if (!f.message_arg.empty() && !f.required && !f.pattern)
+        return Error("--message " + Quoted(f.message_arg) + " for " + FieldName(f) +
+                     ": the field has neither --required nor --pattern, whose refusal it tells");
+      checks = checks || f.required || f.pattern;
+    }
+    // Row 25 is the form's own while it shows the hints or the checks' messages.
+    const int last_row = form_.hints || checks ? kHintRow - 1 : kScreenRows;
 
     // Placed: at --at, else one row below the field before at its column (the first at 3,3).
     std::vector<FieldSpec>& out = form_.fields;
@@ -431,17 +496,36 @@ class Parser {
         row = out[i - 1].row + 1;
         col = out[i - 1].col;
       }
-      if (row > kScreenRows)
-        return Error(FieldName(f) + " runs below row 25: one row below field " +
-                     std::to_string(f.number - 1) + ", it would be on row " + std::to_string(row));
+      if (f.placed && row > last_row)
+        return Error(FieldName(f) + " is on row 25, which shows " + HintRowHolds() +
+                     (form_.hints ? "; --no-hints frees it" : ""));
+      if (row > last_row) return Error(BelowTheRun(i, row, last_row, run_of[i - 1]));
       s.row = static_cast<std::int16_t>(row);
       s.col = static_cast<std::int16_t>(col);
       s.prompt = f.prompt;
       s.value = f.value;
       s.value.resize(static_cast<std::size_t>(f.width), kSpace);
       s.picture = f.picture;
+      s.name = f.name.empty() ? "FIELD" + std::to_string(f.number) : f.name;
+      s.named = FieldName(f);
+      s.label = Label(f.prompt, f.number);
+      s.required = f.required;
+      s.pattern = f.pattern;
+      s.message = f.message;
       run_of[i] = f.placed || i == 0 ? i : run_of[i - 1];
       out.push_back(std::move(s));
+    }
+    // Names, for the formats that print them: one per field, and not Readkey's.
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      const bool named_readkey =
+          form_.format == OutputFormat::kShell || form_.format == OutputFormat::kJson;
+      if (form_.print_readkey && named_readkey && out[i].name == kReadkeyName)
+        return Error(out[i].named + " is named " + std::string(kReadkeyName) +
+                     ", the name --print-readkey gives Readkey; give it another --name");
+      for (std::size_t j = 0; j < i; ++j)
+        if (out[j].name == out[i].name)
+          return Error(out[i].named + " is named " + out[i].name + ", as " + out[j].named +
+                       " is already; give each field a name of its own with --name");
     }
     // The prompts of a run padded to its longest, so that its values line up.
     for (std::size_t i = 0; i < out.size();) {
@@ -480,6 +564,51 @@ class Parser {
     return r;
   }
 
+  // What row 25 shows, as messages say it.
+  std::string HintRowHolds() const {
+    return form_.hints ? "the key hints" : "the messages of --required and --pattern";
+  }
+
+  // Why field i, one row below the field before, does not fit: on `row`, past `last_row`, in the
+  // run that field `first` begins. Says how to begin a second column beside the run with --at.
+  std::string BelowTheRun(std::size_t i, int row, int last_row, std::size_t first) const {
+    const RawField& f = fields_[i];
+    const std::vector<FieldSpec>& out = form_.fields;
+    std::string why = FieldName(f);
+    if (row > kScreenRows) {
+      why += " runs below row 25: one row below field " + std::to_string(f.number - 1) +
+             ", it would be on row " + std::to_string(row);
+    } else {
+      why += " runs onto row 25, which shows " + HintRowHolds() + ": one row below field " +
+             std::to_string(f.number - 1);
+    }
+    // The run's right edge once its prompts are padded to the longest: prompt, value, delimiters.
+    std::size_t prompt = f.prompt.size();
+    int width = f.width;
+    for (std::size_t k = first; k < i; ++k) {
+      prompt = std::max(prompt, fields_[k].prompt.size());
+      width = std::max(width, fields_[k].width);
+    }
+    const int delimiters = form_.delimiters ? 2 : 0;
+    const int top = out[first].row;
+    const int col = out[first].col;
+    const int right = col + static_cast<int>(prompt) + width + delimiters - 1;
+    why += ". A run of fields from row " + std::to_string(top) + " holds " +
+           std::to_string(last_row - top + 1) + "; ";
+    const int second = right + 3;  // two blank columns between the runs
+    const int need = static_cast<int>(f.prompt.size()) + f.width + delimiters;
+    if (second + need - 1 <= kScreenCols) {
+      why += "start a second column with --at, e.g. --field " + Quoted(f.prompt_arg) + " --at " +
+             std::to_string(top) + "," + std::to_string(second);
+    } else {
+      why += "the run reaches column " + std::to_string(right) +
+             ", too far right for a second column beside it: narrow its fields, or place the "
+             "rest with --at ROW,COL";
+    }
+    if (row <= kScreenRows && form_.hints) why += " (or --no-hints frees row 25)";
+    return why;
+  }
+
   std::span<const std::string_view> args_;
   std::size_t next_ = 0;
   bool options_ended_ = false;
@@ -488,12 +617,24 @@ class Parser {
   int start_ = 1;
   std::string_view start_arg_;
   std::string_view title_arg_;
+  bool confirm_given_ = false;
+  bool auto_advance_ = false;
+  bool hints_given_ = false;
+  std::optional<OutputFormat> format_;
+  std::string format_arg_;  // the option that gave format_, as messages name it
 };
 
 }  // namespace
 
+bool FormSpec::Checks() const {
+  return std::any_of(fields.begin(), fields.end(),
+                     [](const FieldSpec& f) { return f.required || f.pattern; });
+}
+
 ParseResult ParseArgs(std::span<const std::string_view> args) {
-  return Parser(args).Run();
+  ParseResult r = Parser(args).Run();
+  if (r.action == ParseResult::Action::kUsageError) r.format = FormatAsked(args);
+  return r;
 }
 
 std::vector<std::string_view> OptionNames() {
@@ -507,8 +648,9 @@ std::string HelpText() {
       "Usage: vellumix-form [FORM OPTION]... --field PROMPT [FIELD OPTION]...\n"
       "                     [--field PROMPT [FIELD OPTION]...]...\n"
       "Puts a form on the terminal, reads it, and prints the values on standard output,\n"
-      "one per line, in the order of the fields. The form shows on the terminal even when\n"
-      "standard input or output is redirected: answers=$(vellumix-form ...) works.\n";
+      "one per line (or as --format says), in the order of the fields. The form shows\n"
+      "on the terminal even when standard input or output is redirected:\n"
+      "answers=$(vellumix-form ...) works. With --answers no terminal is needed at all.\n";
   const auto list = [&s](Group group) {
     for (const Option& o : kOptions) {
       if (o.group != group) continue;
@@ -530,16 +672,19 @@ std::string HelpText() {
   list(Group::kOfField);
   s += "\nForm options, anywhere:\n";
   list(Group::kOfForm);
-  s += "\nKeys: typing, Left, Right, Home, End, Insert, Delete, Backspace and Ctrl-Y (clear to\n"
-       "the end) edit a field; Enter and Down go to the next field, Up to the one before;\n"
-       "PgDn and Ctrl-End end the read, and so do PgUp and Esc.\n"
+  s += "\nKeys: typing, Left, Right, Home, End, Insert, Delete, Backspace and Ctrl-Y\n"
+       "(clear to the end) edit a field, which keeps the cursor when it is full; Enter\n"
+       "and Down go to the next field, Up to the one before; Enter on the last field,\n"
+       "PgDn and Ctrl-End finish, PgUp goes back, Esc cancels. A value that --required\n"
+       "or --pattern refuses is said on row 25, and the cursor goes back to it.\n"
        "\nExit status:\n"
-       "  0  off the last field forward (Enter, Down, past its end), PgDn or Ctrl-End\n"
+       "  0  finished: off the last field forward (Enter, Down), PgDn or Ctrl-End\n"
        "  1  Esc\n"
-       "  2  a usage error (nothing is shown)\n"
+       "  2  a usage error, or answers refused (nothing is shown)\n"
        "  3  PgUp, or off the first field backward\n"
        "  4  no terminal, or a console error\n"
-       "The values are printed however the read ended, except with status 2 and 4.\n";
+       "The values are printed however the read ended, except with status 2 and 4;\n"
+       "--format shell prints (exit STATUS) last, with those two too.\n";
   return s;
 }
 

@@ -10,10 +10,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "field_pattern.hpp"
 
 namespace vellumix::cli {
 
@@ -22,7 +25,7 @@ inline constexpr std::string_view kCommandName = "vellumix-form";
 // Exit statuses of the command.
 inline constexpr int kExitForward = 0;     // off the last field forward, PgDn or Ctrl-End
 inline constexpr int kExitEsc = 1;         // Esc
-inline constexpr int kExitUsage = 2;       // a usage error: nothing was shown
+inline constexpr int kExitUsage = 2;       // a usage error, or answers refused: nothing was read
 inline constexpr int kExitBack = 3;        // PgUp, or off the first field backward
 inline constexpr int kExitNoTerminal = 4;  // no terminal to show the form on, or a console error
 
@@ -34,6 +37,13 @@ inline constexpr int kFirstRow = 3;  // where the fields begin without --at
 inline constexpr int kFirstCol = 3;
 inline constexpr int kTitleRow = 1;
 inline constexpr int kTitleCol = 3;
+// Row 25 shows the key hints, and the message of a value the checks refuse, from column 3.
+inline constexpr int kHintRow = 25;
+inline constexpr int kHintCol = 3;
+inline constexpr std::string_view kDefaultHints =
+    "Enter: next field   PgDn: finish   PgUp: back   Esc: cancel";
+// The name of Readkey in --format shell and json, which no field may take with --print-readkey.
+inline constexpr std::string_view kReadkeyName = "READKEY";
 
 // One field, placed: its prompt padded for its run of fields, its value at the field's width.
 struct FieldSpec {
@@ -42,11 +52,29 @@ struct FieldSpec {
   std::string prompt;   // code page 437
   std::string value;    // code page 437; its length is the width
   std::string picture;  // one code page 437 byte
+  std::string name;     // --name, else FIELD and its number: a shell variable's name
+  // How messages on standard error name the field: "--field 'City' (field 2)".
+  std::string named;
+  // How the screen's messages name it: its prompt without the blanks and the colon after it, or
+  // "Field 2" for an empty one; code page 437.
+  std::string label;
+  bool required = false;                // --required: not empty
+  std::optional<FieldPattern> pattern;  // --pattern: a value that is not empty matches it
+  std::string message;                  // --message, code page 437; empty: say what is needed
+};
+
+// How the values go to standard output.
+enum class OutputFormat {
+  kLines,  // one per line
+  kNull,   // each ended by NUL
+  kShell,  // NAME='value' lines for eval, then (exit N)
+  kJson,   // one object of names and values
 };
 
 struct FormSpec {
-  std::string title;  // code page 437; empty: none
-  bool confirm = false;
+  std::string title;           // code page 437; empty: none
+  bool confirm = true;         // stay in a field at its end, unless --auto-advance
+  bool extended_chars = true;  // code page 437's characters beyond ASCII typed too, unless --ascii
   bool bell = false;
   bool delimiters = true;
   std::string delimiter = ":";  // one code page 437 byte
@@ -55,10 +83,19 @@ struct FormSpec {
   std::int16_t field_fore = 15;
   std::int16_t field_back = 0;
   std::int16_t start = 1;  // the field the read starts on, 1 to fields.size()
-  bool null_ends = false;  // --null: each value ended by NUL instead of a line feed
+  bool hints = true;       // row 25 shows hint_text (and the checks' messages)
+  std::string hint_text = std::string(kDefaultHints);  // code page 437
+  OutputFormat format = OutputFormat::kLines;
   bool keep_spaces = false;
   bool print_readkey = false;
+  // --answers: the file of answers typed in place of a person ("-": standard input), UTF-8.
+  std::optional<std::string> answers;
   std::vector<FieldSpec> fields;  // in the order of the command line
+
+  // Whether a field checks its value, so that row 25 is kept for the messages.
+  bool Checks() const;
+  // Whether row 25 is the form's own: hints or the checks' messages show there.
+  bool OwnsHintRow() const { return hints || Checks(); }
 };
 
 struct ParseResult {
@@ -66,6 +103,9 @@ struct ParseResult {
   Action action = Action::kUsageError;
   FormSpec form;      // kRun: the form to show
   std::string error;  // kUsageError: what is wrong, naming the argument; no command name
+  // kUsageError: the output format the arguments ask for, as far as it can be told, so that
+  // --format shell prints its (exit 2) even when the command line is refused.
+  OutputFormat format = OutputFormat::kLines;
 };
 
 // Parses the arguments after the command's name. Arguments are read in order, and the first of a

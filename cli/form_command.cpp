@@ -1,13 +1,26 @@
-// The form of vellumix-form on the console: painted from the parsed command line, read, fetched.
+// The form of vellumix-form on the console: painted from the parsed command line, read, fetched,
+// checked, and read again where a check refuses a value.
 #include "form_command.hpp"
 
 #include "vellumix/console.hpp"
-#include "vellumix/cp437.hpp"
 #include "vellumix/form.hpp"
 
 namespace vellumix::cli {
+namespace {
 
-FormOutcome ReadCommandForm(const FormSpec& form) {
+// Row 25 blanked in the prompt colours, then `text` on it from kHintCol in the colours given.
+void ShowOnHintRow(const FormSpec& form, const std::string& text, int fore, int back) {
+  SetColor(form.prompt_fore, form.prompt_back);
+  Locate(kHintRow, 1);
+  WriteGlyphs(std::string(kScreenCols, ' '));
+  Locate(kHintRow, kHintCol);
+  SetColor(fore, back);
+  WriteGlyphs(text);
+}
+
+}  // namespace
+
+FormOutcome ReadCommandForm(const FormSpec& form, bool reread) {
   FormState fs;
   fs.PromptFore = form.prompt_fore;
   fs.PromptBack = form.prompt_back;
@@ -17,6 +30,7 @@ FormOutcome ReadCommandForm(const FormSpec& form) {
   fs.Bell = form.bell ? 1 : 0;
   fs.Delimiters = form.delimiters ? 1 : 0;
   fs.Delimiter = form.delimiter;
+  fs.ExtendedChars = form.extended_chars ? 1 : 0;
 
   OpenScreenChannel();
   ClearScreen();
@@ -25,17 +39,28 @@ FormOutcome ReadCommandForm(const FormSpec& form) {
     Locate(kTitleRow, kTitleCol);
     WriteGlyphs(form.title);
   }
+  if (form.hints) ShowOnHintRow(form, form.hint_text, form.prompt_fore, form.prompt_back);
   fs.FieldCount = 0;
   for (const FieldSpec& f : form.fields)
     DeclareField(fs, f.row, f.col, f.prompt, f.value, f.picture);
-  std::int16_t current = form.start;
-  ReadForm(fs, current);
+  const auto count = static_cast<std::int16_t>(form.fields.size());
 
   FormOutcome outcome;
   outcome.values.resize(form.fields.size());
-  for (std::string& v : outcome.values) FetchValue(fs, v);
-  outcome.readkey = fs.Readkey;
-  outcome.status = ExitStatusOf(fs.Readkey, current);
+  std::int16_t current = form.start;
+  for (;;) {
+    fs.FieldCount = count;  // a read again takes the form's fields as the first one did
+    ReadForm(fs, current);
+    for (std::string& v : outcome.values) FetchValue(fs, v);
+    outcome.readkey = fs.Readkey;
+    outcome.status = ExitStatusOf(fs.Readkey, current);
+    if (outcome.status != kExitForward) break;
+    outcome.refused = FirstRefusal(form, outcome.values);
+    if (!outcome.refused || !reread) break;
+    ShowOnHintRow(form, outcome.refused->shown, form.field_fore, form.field_back);
+    current = static_cast<std::int16_t>(outcome.refused->field + 1);
+    outcome.refused.reset();
+  }
   CloseChannel();
   return outcome;
 }
@@ -54,21 +79,6 @@ int ExitStatusOf(std::int16_t readkey, std::int16_t current) {
       // first field (current 0), or on past the last (current one past it).
       return current < 1 ? kExitBack : kExitForward;
   }
-}
-
-std::string ValuesOutput(const FormSpec& form, const FormOutcome& outcome) {
-  const char end = form.null_ends ? '\0' : '\n';
-  std::string out;
-  for (std::size_t i = 0; i < outcome.values.size(); ++i) {
-    const std::string& v = outcome.values[i];
-    out += form.keep_spaces ? Cp437ToUtf8(v) : ValueText(v, form.fields[i].picture);
-    out += end;
-  }
-  if (form.print_readkey) {
-    out += std::to_string(outcome.readkey);
-    out += end;
-  }
-  return out;
 }
 
 }  // namespace vellumix::cli

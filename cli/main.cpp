@@ -9,8 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "form_answers.hpp"
 #include "form_args.hpp"
 #include "form_command.hpp"
+#include "form_output.hpp"
 #include "vellumix/run_on_terminal.hpp"
 #include "vellumix/version.hpp"
 
@@ -60,8 +62,10 @@ bool Print(const std::string& text) {
 
 int main(int argc, char** argv) {
 #ifdef _WIN32
-  // The values go out byte for byte: no CR before each line feed, NULs as they are.
+  // The values go out byte for byte: no CR before each line feed, NULs as they are; and the
+  // answers come in so.
   _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stdin), _O_BINARY);
 #endif
   const std::string name(kCommandName);
   const std::vector<std::string> words = Arguments(argc, argv);
@@ -75,19 +79,34 @@ int main(int argc, char** argv) {
     case ParseResult::Action::kUsageError:
       std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", name.c_str(),
                    parsed.error.c_str(), name.c_str());
+      Print(FailureOutput(parsed.format, kExitUsage));
       return kExitUsage;
     case ParseResult::Action::kRun:
       break;
   }
+  const OutputFormat format = parsed.form.format;
 
   FormOutcome outcome;
-  // The form is cleared away once the read has ended, so that what the script prints next starts
-  // on a clean terminal. Anything but 0 is no terminal (said on stderr), a console error (reported
-  // on the screen, where it stays, and on stderr when that is not the terminal) or another
-  // failure (said on stderr): the read did not end, and there are no values to print.
-  if (vellumix::RunOnTerminal(kCommandName, [&] { outcome = ReadCommandForm(parsed.form); },
-                              {.clear_on_give_back = true}) != 0)
-    return kExitNoTerminal;
+  if (parsed.form.answers) {
+    // Typed from the answers on a virtual console: no terminal is opened, nor looked for.
+    const AnswersRun run = RunWithAnswers(parsed.form);
+    if (!run.error.empty()) {
+      std::fprintf(stderr, "%s: %s\n", name.c_str(), run.error.c_str());
+      Print(FailureOutput(format, kExitUsage));
+      return kExitUsage;
+    }
+    outcome = run.outcome;
+  } else {
+    // The form is cleared away once the read has ended, so that what the script prints next
+    // starts on a clean terminal. Anything but 0 is no terminal (said on stderr), a console error
+    // (reported on the screen, where it stays, and on stderr when that is not the terminal) or
+    // another failure (said on stderr): the read did not end, and there are no values to print.
+    if (vellumix::RunOnTerminal(kCommandName, [&] { outcome = ReadCommandForm(parsed.form); },
+                                {.clear_on_give_back = true}) != 0) {
+      Print(FailureOutput(format, kExitNoTerminal));
+      return kExitNoTerminal;
+    }
+  }
   if (!Print(ValuesOutput(parsed.form, outcome))) {
     std::fprintf(stderr, "%s: cannot write the values: %s\n", name.c_str(), std::strerror(errno));
     return kExitNoTerminal;

@@ -1,7 +1,8 @@
 // Fuzz target: a whole form read on the virtual console with an arbitrary key script.
 //
 // The input describes a form and the keys typed into it, read front to back:
-//   flags      bit 0 Confirm, bit 1 Bell, bit 2 Delimiters, bits 3-5 the number of fields - 1
+//   flags      bit 0 Confirm, bit 1 Bell, bit 2 Delimiters, bits 3-5 the number of fields - 1,
+//              bit 6 ExtendedChars
 //   delimiter  the delimiter character, any byte
 //   start      the field the read starts on (modulo the number of fields)
 //   per field  row, column, prompt length, the prompt's bytes, width, picture, value kind, and
@@ -87,12 +88,27 @@ struct Field {
     return static_cast<std::size_t>(std::max(0, end_col - start_col + 1));
   }
   bool UpperCases() const { return picture.empty() || picture == "!"; }
-  std::pair<int, int> Range() const {
-    if (picture == "9" || picture == "#") return {'0', '9'};
-    if (picture == "A") return {'A', 'z'};
-    return {' ', '~'};
+  // Whether the picture takes the character `c`, with ExtendedChars on or off.
+  bool Accepts(std::uint8_t c, bool extended) const {
+    if (picture == "9" || picture == "#") return c >= '0' && c <= '9';
+    if (picture == "A") {
+      const bool letter = (c >= 128 && c <= 154) || (c >= 160 && c <= 165) || c == 225;
+      return (c >= 'A' && c <= 'z') || (extended && letter);
+    }
+    return (c >= ' ' && c <= '~') || (extended && c >= 128 && c <= 254);
   }
 };
+
+// The small letters of code page 437 with their capitals there: what an upper-casing picture
+// makes of a one-byte key with ExtendedChars on.
+constexpr std::array<std::pair<std::uint8_t, std::uint8_t>, 8> kCapitals = {{{129, 154},
+                                                                             {130, 144},
+                                                                             {132, 142},
+                                                                             {134, 143},
+                                                                             {135, 128},
+                                                                             {145, 146},
+                                                                             {148, 153},
+                                                                             {164, 165}}};
 
 std::string NextKey(Input& in) {
   const std::uint8_t kind = in.Byte();
@@ -138,12 +154,15 @@ class CheckingConsole : public VirtualConsole {
       std::set<std::uint8_t>& a = allowed_[i];
       a.insert(' ');
       for (unsigned char c : f.value) a.insert(c);
-      const auto [low, high] = f.Range();
+      const bool extended = fs_.ExtendedChars != 0;
       for (std::string k : script) {
         if (k.empty()) continue;
-        if (f.UpperCases() && k[0] >= 'a' && k[0] <= 'z') k[0] = static_cast<char>(k[0] - 32);
-        const auto c = static_cast<std::uint8_t>(k[0]);
-        if (c >= low && c <= high) a.insert(c);
+        auto c = static_cast<std::uint8_t>(k[0]);
+        if (f.UpperCases() && c >= 'a' && c <= 'z') c = static_cast<std::uint8_t>(c - 32);
+        if (f.UpperCases() && extended && k.size() == 1)
+          for (const auto& [small, capital] : kCapitals)
+            if (c == small) c = capital;
+        if (f.Accepts(c, extended)) a.insert(c);
       }
     }
   }
@@ -258,6 +277,7 @@ void ReadOneForm(Input& in) {
   fs.Confirm = flags & 1;
   fs.Bell = (flags >> 1) & 1;
   fs.Delimiters = (flags >> 2) & 1;
+  fs.ExtendedChars = (flags >> 6) & 1;
   fs.Delimiter = std::string(1, static_cast<char>(in.Byte()));
   const int count = 1 + ((flags >> 3) & 7);
   std::int16_t start = static_cast<std::int16_t>(1 + in.Byte() % count);

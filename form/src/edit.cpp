@@ -8,6 +8,7 @@
 
 #include "editor_keys.hpp"
 #include "field_check.hpp"
+#include "picture.hpp"
 #include "vellumix/console.hpp"
 #include "vellumix/form.hpp"
 #include "vellumix/keys.hpp"
@@ -36,8 +37,8 @@ struct Edit {
   int row;
   int start_col;  // column of the value's first character
   int end_col;    // column of its last character, at most 80; start_col - 1 for an empty value
-  int low;        // the range of character codes the picture accepts
-  int high;
+  const std::string& picture;
+  bool extended_chars;  // FormState's ExtendedChars as the visit began
   bool insert_mode = false;
   std::int16_t changed_mark = 0;
 
@@ -60,22 +61,6 @@ struct Edit {
     Locate(row, cursor, kShown);
   }
 };
-
-bool UpperCases(const std::string& pic) {
-  return pic.empty() || pic == picture::kUpper;
-}
-
-void UpperCase(std::string& k) {
-  for (char& c : k)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-}
-
-// The range of accepted character codes for a picture, compared as a whole string.
-std::pair<int, int> AcceptedRange(const std::string& pic) {
-  if (pic == picture::kNumericJustified || pic == picture::kNumeric) return {'0', '9'};
-  if (pic == picture::kAlpha) return {'A', 'z'};
-  return {' ', '~'};
-}
 
 // Value of picture "9" on leaving: everything from the first space on is dropped and the rest is
 // moved to the right end, the width kept. A value with no space, or that begins with one, stays.
@@ -177,7 +162,7 @@ AfterKey Abandon(Edit& e) {
   return AfterKey::kAbandon;
 }
 
-// A character within the picture's range, written at the cursor.
+// A character the picture accepts, written at the cursor.
 AfterKey Accept(Edit& e, char ch) {
   if (e.Empty()) {
     // No column to hold it: nothing is written and nothing changes. In overwrite mode the
@@ -254,11 +239,10 @@ constexpr KeyRow kKeyRows[] = {
 AfterKey HandleKey(Edit& e, const std::string& k) {
   for (const KeyRow& row : kKeyRows)
     if (row.key.Matches(k)) return row.action(e);
-  // An extended key that no row names starts with 0, below every picture's range, and so is
-  // ignored.
+  // An extended key that no row names starts with 0, which no picture accepts, and so is ignored.
   if (k.empty()) return AfterKey::kStay;
   const auto code = static_cast<std::uint8_t>(k[0]);
-  if (code >= e.low && code <= e.high) return Accept(e, static_cast<char>(code));
+  if (detail::Accepts(e.picture, code, e.extended_chars)) return Accept(e, static_cast<char>(code));
   return AfterKey::kStay;
 }
 
@@ -286,8 +270,7 @@ void EditFieldIn(FormState& fs, std::int16_t row, std::int16_t col, const std::s
   // length rather than read from the cursor, which stops on column 80.
   const int start_col = ValueStartCol(fs, col, prompt);
   const int end_col = std::min(start_col + static_cast<int>(value.size()) - 1, kScreenCols);
-  const auto [low, high] = AcceptedRange(picture);
-  Edit e{fs, row, start_col, end_col, low, high};
+  Edit e{fs, row, start_col, end_col, picture, fs.ExtendedChars != 0};
   const bool upper_cases = UpperCases(picture);
 
   SetColor(fs.FieldFore, fs.FieldBack);
@@ -298,7 +281,7 @@ void EditFieldIn(FormState& fs, std::int16_t row, std::int16_t col, const std::s
   AfterKey after = AfterKey::kStay;
   while (after == AfterKey::kStay) {
     std::string k = WaitKey();
-    if (upper_cases) UpperCase(k);
+    if (upper_cases) UpperCaseKey(k, e.extended_chars);
     after = HandleKey(e, k);
   }
   if (after == AfterKey::kAbandon) {

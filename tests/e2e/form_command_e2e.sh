@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # vellumix-form as shell scripts use it, in tmux panes: the values captured with $(...), written
-# to a file, read with --null; every exit status; standard input from /dev/null; no terminal at
-# all; a usage error, which must leave the terminal exactly as it was; and the README's example
-# script.
+# to a file, read with --null, taken with eval from --format shell; letters beyond ASCII typed;
+# a full last field that waits for Enter; --required and --pattern refusing and taking a corrected
+# value; every exit status; standard input from /dev/null; no terminal at all; a usage error,
+# which must leave the terminal exactly as it was; the README's example script, and its test,
+# which types answers with no terminal at all.
 #
 #   tests/e2e/form_command_e2e.sh PROGRAM
 #
@@ -35,6 +37,8 @@ tm new-session -d -s idle -x 80 -y 25 "exec sleep 600"
 #   devnull   out=$(PROGRAM ARGS... </dev/null)
 #   nosession PROGRAM ARGS... in a session of its own, with no controlling terminal
 #   dumb      out=$(PROGRAM ARGS...) under TERM=dumb
+#   eval      eval "$(PROGRAM ARGS...)", then the variables named in $VARS written to DIR/out,
+#             one per line
 # Standard error goes to DIR/err, the status to DIR/status (written last), the modes to
 # DIR/before and DIR/after.
 cat >"$WORK/pane.sh" <<'EOF'
@@ -49,6 +53,9 @@ case $mode in
   devnull) out=$("$@" </dev/null 2>"$dir/err"); status=$?; printf '%s' "$out" >"$dir/out" ;;
   nosession) setsid -w "$@" </dev/null >"$dir/out" 2>"$dir/err"; status=$? ;;
   dumb) out=$(TERM=dumb "$@" 2>"$dir/err"); status=$?; printf '%s' "$out" >"$dir/out" ;;
+  eval)
+    eval "$("$@" 2>"$dir/err")"; status=$?
+    for v in $VARS; do printf '%s\n' "${!v-UNSET}"; done >"$dir/out" ;;
 esac
 stty -a >"$dir/after"
 echo "$status" >"$dir/status.tmp"
@@ -59,12 +66,12 @@ EOF
 chmod +x "$WORK/pane.sh"
 
 # start_command CASE MODE COMMAND...: COMMAND in a pane of its own, everything the pane is sent
-# recorded in $WORK/CASE/wire.
+# recorded in $WORK/CASE/wire. VARS, when set, goes to the pane (for the eval mode).
 start_command() {
   local name=$1 mode=$2 dir="$WORK/$1"
   shift 2
   mkdir -p "$dir"
-  tm new-session -d -s "$name" -x 80 -y 25 "$WORK/pane.sh" "$mode" "$dir" "$@"
+  tm new-session -d -s "$name" -x 80 -y 25 env VARS="${VARS:-}" "$WORK/pane.sh" "$mode" "$dir" "$@"
   tm pipe-pane -t "$name" "cat >>'$dir/wire'"
   touch "$dir/go"
 }
@@ -142,35 +149,167 @@ if form_shown captured "Größe :Größe     :"; then
   # The prompts of the run padded to the longest, the values lined up in column 11.
   shows captured "  Name  :                    :" || fail "captured: the Name field is not lined up"
   shows captured "  Nummer:7    :" || fail "captured: the Nummer field is not lined up"
-  # ë is not among the keys a field accepts (printable ASCII): it is not typed in.
+  shows captured "  Enter: next field   PgDn: finish   PgUp: back   Esc: cancel" ||
+    fail "captured: no key hints on row 25: $(screen_of captured)"
+  # ë, typed on a UTF-8 terminal, is code page 437's 137: the field takes it.
   press captured Enter "=Zoë Dorvane" Enter "=42" Enter
   finish captured 0
-  expect_out captured 'Größe\nZo Dorvane\n42'
+  expect_out captured 'Größe\nZoë Dorvane\n42'
   cleared captured
 fi
 
-# --- The README's script, as it stands there, with the command on its PATH ---
-mkdir -p "$WORK/bin"
-ln -s "$PROGRAM" "$WORK/bin/vellumix-form"
-awk '/^### A form from the shell/ { section = 1 } section && /^```sh$/ { copying = 1; next }
-     copying && /^```$/ { exit } copying { print }' "$README" >"$WORK/readme.sh"
-# shellcheck disable=SC2016  # the text of the script, not an expansion
-grep -qF 'answers=$(vellumix-form' "$WORK/readme.sh" || fail "readme: no script found in $README"
-start_command readme file env PATH="$WORK/bin:$PATH" sh "$WORK/readme.sh"
-if form_shown readme "Postcode:        :"; then
-  press readme "=Dorvane & Daughters" Enter "=12 Rue du Port" Enter "=saint-etienne" Enter \
-    "=42000" Enter Enter
-  finish readme 0
-  expect_out readme 'saved: Dorvane & Daughters, 12 Rue du Port, 42000 SAINT-ETIENNE, credit 500\n'
+# --- Köln typed and printed back as UTF-8; --ascii keeps the typing to ASCII ---
+start koeln_typed capture --field "Stadt" --width 10 --field "Ort" --picture '!' --width 10
+if form_shown koeln_typed "Stadt:          :"; then
+  press koeln_typed "=Köln" Enter "=düsseldorf" Enter
+  finish koeln_typed 0
+  expect_out koeln_typed 'Köln\nDÜSSELDORF'
+fi
+start ascii capture --ascii --field "Stadt" --width 10
+if form_shown ascii "Stadt:          :"; then
+  press ascii "=Köln" Enter
+  finish ascii 0
+  expect_out ascii 'Kln'
 fi
 
+# --- A full last field keeps the cursor: the read waits for Enter ---
+start review capture --field "Name" --width 10 --field "Land" --width 2
+if form_shown review "Land:  :"; then
+  press review Enter "=gb"
+  until_ok 20 shows review "Land:gb:" || fail "review: gb not typed: $(screen_of review)"
+  # Nothing may end the read now but a key of the user's: still going after the typing shows.
+  [ -e "$WORK/review/status" ] && fail "review: filling the last field ended the read"
+  press review "=x"
+  until_ok 20 shows review "Land:gx:" || fail "review: the last column not typed over"
+  press review Enter
+  finish review 0
+  expect_out review '\ngx'
+fi
+
+# --- --required and --pattern refuse, say so on row 25, and take a corrected value ---
+start checks capture --field "Name" --required --width 10 \
+  --field "Postcode" --pattern '^[0-9]{5}$' --width 8 --message "Five digits, please"
+if form_shown checks "Postcode:        :"; then
+  press checks Enter "=1234" Enter
+  until_ok 20 shows checks "  Name needs a value" ||
+    fail "checks: no message for the empty Name: $(screen_of checks)"
+  [ "$(tm display -p -t checks '#{cursor_y},#{cursor_x}')" = 2,11 ] ||
+    fail "checks: the cursor is not back in Name: $(tm display -p -t checks '#{cursor_y},#{cursor_x}')"
+  press checks "=Ada" NPage
+  until_ok 20 shows checks "  Five digits, please" ||
+    fail "checks: no message for the postcode: $(screen_of checks)"
+  [ "$(tm display -p -t checks '#{cursor_y},#{cursor_x}')" = 3,11 ] ||
+    fail "checks: the cursor is not back in Postcode"
+  press checks "=12345" Enter
+  finish checks 0
+  expect_out checks 'Ada\n12345'
+fi
+
+# --- eval "$(vellumix-form --format shell ...)": every value whole, the exit status kept ---
+VARS="name remark empty" start eval_shell eval --format shell --field "Name" --name name \
+  --width 30 --field "Remark" --name remark --width 30 --field "Empty" --name empty
+if form_shown eval_shell "Remark:                              :"; then
+  # shellcheck disable=SC2016,SC1003  # typed into the form as it stands, a backslash last
+  press eval_shell "=O'Brien \"Jr\" \\" Enter '=$HOME `id` $(id); \' Enter Enter
+  finish eval_shell 0
+  # shellcheck disable=SC2016,SC1003
+  expect_out eval_shell '%s\n%s\n\n' "O'Brien \"Jr\" \\" '$HOME `id` $(id); \'
+fi
+VARS="name" start eval_esc eval --format shell --field "Name" --name name --value "kept"
+if form_shown eval_esc "Name:kept"; then
+  press eval_esc "=lost" Escape
+  finish eval_esc 1
+  expect_out eval_esc 'kept\n'
+fi
+VARS="name" start eval_usage eval --format shell --field "Name" --name 2name
+finish eval_usage 2
+expect_out eval_usage 'UNSET\n'
+
+# --- The README's script, as it stands there, with the command on its PATH ---
+mkdir -p "$WORK/bin" "$WORK/readme_test"
+ln -s "$PROGRAM" "$WORK/bin/vellumix-form"
+# readme_block N: the Nth sh block of the README's section on the command.
+readme_block() {
+  awk -v n="$1" '/^### / { section = /^### A form from the shell/ }
+    section && /^```sh$/ { if (++block == n) { copying = 1; next } }
+    copying && /^```$/ { exit } copying { print }' "$README"
+}
+readme_block 1 >"$WORK/readme_test/new-customer.sh"
+readme_block 2 >"$WORK/readme_test/new-customer_test.sh"
+grep -qF 'vellumix-form --format shell' "$WORK/readme_test/new-customer.sh" ||
+  fail "readme: no script found in $README"
+grep -qF 'new-customer.sh' "$WORK/readme_test/new-customer_test.sh" ||
+  fail "readme: no test of the script found in $README"
+start_command readme file env PATH="$WORK/bin:$PATH" sh "$WORK/readme_test/new-customer.sh"
+if form_shown readme "Postcode:     :"; then
+  press readme "=Dorvane & Daughters" Enter "=12 Rue du Port" Enter "=saint-étienne" Enter \
+    "=4200" Enter Enter
+  until_ok 20 shows readme "  The postcode is five digits" ||
+    fail "readme: the postcode of four digits not refused: $(screen_of readme)"
+  press readme "=42000" Enter Enter
+  finish readme 0
+  expect_out readme 'saved: Dorvane & Daughters, 12 Rue du Port, 42000 SAINT-ÉTIENNE, credit 500\n'
+fi
+
+# --- With no terminal at all: answers typed in place of a person ---
+# no_terminal CASE COMMAND...: COMMAND in a session of its own (no controlling terminal, so no
+# /dev/tty), standard input from /dev/null unless COMMAND redirects it, TERM=dumb (on which the
+# terminal backend would refuse to start), in $WORK/CASE; its output in out, its errors in err,
+# its status in status.
+no_terminal() {
+  local name=$1 dir="$WORK/$1"
+  shift
+  mkdir -p "$dir"
+  (cd "$dir" && TERM=dumb PATH="$WORK/bin:$PATH" setsid -w "$@" </dev/null >out 2>err)
+  echo $? >"$dir/status"
+}
+# The README's test of its script.
+mkdir -p "$WORK/readme_answers"
+cp "$WORK/readme_test/"*.sh "$WORK/readme_answers/"
+no_terminal readme_answers sh ./new-customer_test.sh
+[ "$(cat "$WORK/readme_answers/status")" = 0 ] ||
+  fail "readme_answers: the README's test failed: $(cat "$WORK/readme_answers/err")"
+# One per line: read with IFS= read -r, the blanks before a value kept.
+cat >"$WORK/lines.sh" <<'EOF'
+printf '%s\n' "  Ada" "Köln" "" | {
+  answers=$(vellumix-form --answers - --field "Name" --field "City" --picture '!' \
+    --field "Remark" --print-readkey) || exit
+  { IFS= read -r name; IFS= read -r city; IFS= read -r remark; IFS= read -r readkey; } <<END
+$answers
+END
+  printf '[%s] [%s] [%s] %s\n' "$name" "$city" "$remark" "$readkey"
+}
+EOF
+no_terminal answers_lines sh "$WORK/lines.sh"
+[ "$(cat "$WORK/answers_lines/status")" = 0 ] ||
+  fail "answers_lines: status $(cat "$WORK/answers_lines/status"): $(cat "$WORK/answers_lines/err")"
+expect_out answers_lines '[  Ada] [KÖLN] [] 16\n'
+# NUL-ended both ways: answers that a line could not hold, read back with read -d ''.
+cat >"$WORK/null.sh" <<'EOF'
+printf '%s\0' "a  b" "" "7" | vellumix-form --null --answers - --field "Spaced" \
+  --field "Empty" --field "Number" --picture 9 --width 4 >values || exit
+while IFS= read -r -d '' v; do printf '[%s]' "$v"; done <values
+EOF
+no_terminal answers_null bash "$WORK/null.sh"
+[ "$(cat "$WORK/answers_null/status")" = 0 ] ||
+  fail "answers_null: status $(cat "$WORK/answers_null/status"): $(cat "$WORK/answers_null/err")"
+expect_out answers_null '[a  b][][7]'
+# A value the picture refuses: status 2, the field named, nothing on standard output.
+no_terminal answers_refused sh -c 'echo 12x | vellumix-form --answers - --field Credit --picture 9'
+[ "$(cat "$WORK/answers_refused/status")" = 2 ] ||
+  fail "answers_refused: status $(cat "$WORK/answers_refused/status")"
+[ -s "$WORK/answers_refused/out" ] && fail "answers_refused: something on standard output"
+grep -qF "vellumix-form: --answers '-': --field 'Credit' (field 1): 'x', character 3" \
+  "$WORK/answers_refused/err" || fail "answers_refused: $(cat "$WORK/answers_refused/err")"
+
 # --- Each ending of the read, and its exit status; the values are printed however it ended ---
-# ending CASE STATUS VALUES TOKEN...: a form of two fields read to its end by the keys.
+# ending CASE STATUS VALUES TOKEN...: a form of two fields read to its end by the keys, with the
+# option in ENDING, when set, too.
 ending() {
   local name=$1 status=$2 values=$3
   shift 3
   start "$name" capture --field A --value one --width 5 --field B --value two --width 5 \
-    --print-readkey
+    --print-readkey ${ENDING:+"$ENDING"}
   form_shown "$name" "B:two  :" || return
   press "$name" "$@"
   finish "$name" "$status"
@@ -178,7 +317,7 @@ ending() {
 }
 ending enter_enter 0 'one\ntwo\n16' Enter Enter
 ending down_down 0 'one\ntwo\n5' Down Down
-ending typed_past_end 0 'one\nxyzuv\n271' Down "=xyzuv"
+ENDING=--auto-advance ending typed_past_end 0 'one\nxyzuv\n271' Down "=xyzuv"
 ending pgdn 0 'x\ntwo\n263' "=x" C-y NPage
 ending ctrl_end 0 'one\ntwo\n14' C-End
 ending esc 1 'oxe\ntwo\n268' "=ox" Enter "=lost" Escape
@@ -207,7 +346,7 @@ start devnull devnull --field "Stadt" --picture '!' --width 8
 if form_shown devnull "Stadt:        :"; then
   press devnull "=köln" Enter
   finish devnull 0
-  expect_out devnull 'KLN'
+  expect_out devnull 'KÖLN'
 fi
 
 # --- No terminal to show the form on: status 4, said on stderr, nothing on stdout ---

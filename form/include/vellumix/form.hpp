@@ -62,7 +62,8 @@ constexpr bool HasChangeMark(std::int16_t readkey) {
   return readkey >= exitcode::kChangeMark;
 }
 
-// Pictures: which characters a field accepts.
+// Pictures: which characters a field accepts. As listed with ExtendedChars off; with it on, see
+// FormState::ExtendedChars.
 namespace picture {
 inline constexpr std::string_view kNumericJustified = "9";  // digits; right-justified on leaving
 inline constexpr std::string_view kNumeric = "#";           // digits
@@ -105,6 +106,20 @@ struct FormState {
   std::int16_t Bell = 0;        // on: ring the bell whenever a field's end is passed
   std::int16_t Delimiters = 1;  // on: show Delimiter before and after every value
   std::string Delimiter = ":";  // one code page 437 byte: Utf8ToCp437("│") for a UTF-8 one
+  // On: code page 437's characters beyond ASCII may be typed too. Off (the default), the
+  // pictures accept printable ASCII only, as listed under `picture`. On:
+  //   - "9" and "#" still accept the digits 0 to 9, and nothing else;
+  //   - "A" accepts codes 65 to 122 and the code page's letters: 128 to 154 (Ç ü é â ä à å ç ê ë
+  //     è ï î ì Ä Å É æ Æ ô ö ò û ù ÿ Ö Ü), 160 to 165 (á í ó ú ñ Ñ) and ß (225). Its Greek
+  //     (224 to 238), which stands there for mathematical signs, is not taken for letters, nor
+  //     are ƒ, ª, º and ⁿ;
+  //   - every other picture accepts 32 to 126 and 128 to 254 (not 127, the house glyph, nor 255,
+  //     the no-break space, which looks like padding);
+  //   - "!" and the empty picture upper-case a typed small letter that has its capital in the
+  //     code page: ü Ü, é É, ä Ä, å Å, ç Ç, æ Æ, ö Ö, ñ Ñ; any other (â, ß...) stays as typed.
+  // A typed character reaches the editor as its code page 437 byte, one byte per key: on a UTF-8
+  // terminal "ö" arrives as 148. Read at the start of every EditField.
+  std::int16_t ExtendedChars = 0;
   // While declaring: the number of declared fields. After ReadForm: the next field to fetch.
   std::int16_t FieldCount = 0;
 

@@ -22,6 +22,7 @@ struct Settings {
   std::int16_t confirm = 0;
   std::int16_t bell = 0;
   std::int16_t delimiters = 1;
+  std::int16_t extended_chars = 0;
 };
 
 struct EditResult {
@@ -49,6 +50,7 @@ EditResult RunEdit(const EditCase& c) {
   fs.Confirm = c.settings.confirm;
   fs.Bell = c.settings.bell;
   fs.Delimiters = c.settings.delimiters;
+  fs.ExtendedChars = c.settings.extended_chars;
   OpenScreenChannel();
   ClearScreen();
   DeclareField(fs, kRow, kCol, kPrompt, c.initial, c.picture);
@@ -151,6 +153,19 @@ class EditFieldTable : public ::testing::TestWithParam<EditCase> {};
 
 TEST_P(EditFieldTable, LeavesWithCodeValueScreenAndCursor) {
   const EditCase& c = GetParam();
+  const EditResult got = RunEdit(c);
+  EXPECT_EQ(got.readkey, c.want.readkey);
+  EXPECT_EQ(got.stored, c.want.stored);
+  EXPECT_EQ(got.shown, c.want.shown);
+  EXPECT_EQ(got.cursor, c.want.cursor);
+  EXPECT_EQ(got.bells, c.want.bells);
+}
+
+// Every key of the table is ASCII or an extended key: with ExtendedChars on, each does exactly
+// what it does with it off.
+TEST_P(EditFieldTable, SameWithExtendedCharsOn) {
+  EditCase c = GetParam();
+  c.settings.extended_chars = 1;
   const EditResult got = RunEdit(c);
   EXPECT_EQ(got.readkey, c.want.readkey);
   EXPECT_EQ(got.stored, c.want.stored);
