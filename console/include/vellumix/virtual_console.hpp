@@ -44,7 +44,7 @@ class VirtualConsole {
   // The process's console from now on, in place of any before it, with a fresh screen and the
   // given key script.
   explicit VirtualConsole(std::vector<std::string> keys = {});
-  ~VirtualConsole();
+  virtual ~VirtualConsole();
   VirtualConsole(const VirtualConsole&) = delete;
   VirtualConsole& operator=(const VirtualConsole&) = delete;
 
@@ -90,6 +90,12 @@ class VirtualConsole {
   // What the console shows at present, as the updates it was handed drew it: the screen as last
   // presented, or the size notice.
   const Screen& Shown() const;
+
+ protected:
+  // Called each time WaitKey takes a key from the script, and once more when it finds the script
+  // run out, after the screen has been shown: a console derived for a test may look there at the
+  // screen as the keys before left it (screen(), Bells()), and throw to end the read.
+  virtual void BeforeKey() {}
 
  private:
   // The script's device and the console over it (core/virtual_console.cpp).

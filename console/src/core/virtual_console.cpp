@@ -1,5 +1,6 @@
 #include "vellumix/virtual_console.hpp"
 
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -13,7 +14,8 @@ namespace {
 // each update is drawn on a screen of its own, and counted.
 class ScriptDevice final : public Device {
  public:
-  explicit ScriptDevice(std::vector<std::string> script) : keys(script.begin(), script.end()) {}
+  ScriptDevice(std::vector<std::string> script, std::function<void()> before_key)
+      : keys(script.begin(), script.end()), before_key_(std::move(before_key)) {}
 
   DeviceSize Size() override { return size; }
 
@@ -33,15 +35,19 @@ class ScriptDevice final : public Device {
       resized = false;
       return Woke::kResized;
     }
-    if (keys.empty()) {
-      // A wait that may last finds the script run out: the test's script was too short, or ends
-      // here on purpose.
-      if (timeout_ms != 0) throw KeysExhausted();
-      return Woke::kTimedOut;
-    }
-    if (keys.front().empty()) {
-      keys.pop_front();  // a pause: nothing is waiting, once
-      return Woke::kTimedOut;
+    if (timeout_ms == 0) {
+      // A poll: a pause means nothing is waiting, once.
+      if (keys.empty()) return Woke::kTimedOut;
+      if (keys.front().empty()) {
+        keys.pop_front();
+        return Woke::kTimedOut;
+      }
+    } else {
+      // A wait that may last (WaitKey's) passes over pauses, and finds a key or the script run
+      // out: the test's script was too short, or ends here on purpose.
+      while (!keys.empty() && keys.front().empty()) keys.pop_front();
+      before_key_();
+      if (keys.empty()) throw KeysExhausted();
     }
     key_ready = true;
     return Woke::kInput;
@@ -68,6 +74,9 @@ class ScriptDevice final : public Device {
   Screen shown;
   unsigned presents = 0;
   unsigned bells_sounded = 0;
+
+ private:
+  std::function<void()> before_key_;  // the console's BeforeKey
 };
 
 }  // namespace
@@ -80,7 +89,8 @@ struct VirtualConsole::Impl {
 };
 
 VirtualConsole::VirtualConsole(std::vector<std::string> keys)
-    : impl_(std::make_unique<Impl>(std::make_unique<ScriptDevice>(std::move(keys)))) {}
+    : impl_(std::make_unique<Impl>(
+          std::make_unique<ScriptDevice>(std::move(keys), [this] { BeforeKey(); }))) {}
 
 VirtualConsole::~VirtualConsole() = default;
 
