@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "vellumix/keys.hpp"
@@ -115,6 +117,40 @@ TEST(Console, WaitKeyPassesOverPausesAndThrowsWhenTheScriptRunsOut) {
   EXPECT_THROW(WaitKey(), KeysExhausted);
   vc.Feed({""});
   EXPECT_THROW(WaitKey(), KeysExhausted);  // a pause alone is no key
+}
+
+// A test's console that notes, before each key WaitKey takes, the column the keys before left
+// the cursor in, and throws at the column `stop_at`.
+class NotingConsole : public VirtualConsole {
+ public:
+  NotingConsole(std::vector<std::string> keys, int stop_at)
+      : VirtualConsole(std::move(keys)), stop_at_(stop_at) {}
+  std::vector<int> columns;
+
+ private:
+  void BeforeKey() override {
+    columns.push_back(CursorColumn());
+    if (CursorColumn() == stop_at_) throw std::runtime_error("stopped");
+  }
+  int stop_at_;
+};
+
+TEST(Console, BeforeKeySeesTheScreenBeforeEachKeyWaitKeyTakes) {
+  // Each key typed moves the cursor one column on; pauses and polls are not keys WaitKey takes.
+  NotingConsole vc({"a", "", "b", "c"}, /*stop_at=*/0);
+  OpenScreenChannel();
+  Locate(1, 10);
+  for (int i = 0; i < 2; ++i) WriteText(WaitKey());
+  EXPECT_EQ(PollKey(), "c");
+  EXPECT_THROW(WaitKey(), KeysExhausted);
+  EXPECT_EQ(vc.columns, (std::vector<int>{10, 11, 12})) << "once per key, and once at the end";
+
+  NotingConsole stops({"x", "y"}, /*stop_at=*/11);
+  OpenScreenChannel();
+  Locate(1, 10);
+  WriteText(WaitKey());
+  EXPECT_THROW(WaitKey(), std::runtime_error) << "what it throws ends the wait";
+  EXPECT_EQ(stops.KeysLeft(), 1u) << "before the key was taken";
 }
 
 TEST(Console, WithoutAConsoleNoKeyArrives) {
