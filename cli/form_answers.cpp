@@ -41,16 +41,15 @@ class AnswerConsole final : public VirtualConsole {
   explicit AnswerConsole(std::vector<Planned> plan)
       : VirtualConsole(Keys(plan)), plan_(std::move(plan)) {}
 
-  std::string WaitKey(Screen& s) override {
-    if (last_ && plan_[*last_].at && s.CursorColumn() == column_ && Bells() == bells_)
+ private:
+  void BeforeKey() override {
+    if (last_ && plan_[*last_].at && CursorColumn() == column_ && Bells() == bells_)
       throw Refused{plan_[*last_].field, *plan_[*last_].at};
     last_ = next_++;
-    column_ = s.CursorColumn();
+    column_ = CursorColumn();
     bells_ = Bells();
-    return VirtualConsole::WaitKey(s);
   }
 
- private:
   static std::vector<std::string> Keys(const std::vector<Planned>& plan) {
     std::vector<std::string> keys;
     for (const Planned& p : plan) keys.push_back(p.key);

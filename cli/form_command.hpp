@@ -1,5 +1,5 @@
-// What vellumix-form does with a parsed command line: the form painted and read on the console's
-// backend (the terminal in the program, a VirtualConsole for --answers and in tests), read again
+// What vellumix-form does with a parsed command line: the form painted and read on the process's
+// console (the terminal in the program, a VirtualConsole for --answers and in tests), read again
 // at a value its checks refuse, and the exit status of how the read ended.
 #pragma once
 

@@ -22,56 +22,11 @@
 #include <windows.h>
 // After windows.h, which it needs.
 #include <shellapi.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
 #endif
 
 namespace {
 
 using namespace vellumix::cli;
-
-// Clears the form away once the terminal has been given back: the terminal blank in its own
-// colours, the cursor at its top-left, so that what the script prints next starts on a clean
-// screen. Best effort: a terminal that has gone by now is left alone.
-#ifdef _WIN32
-void ClearTerminal() {
-  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-  CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (!GetConsoleScreenBufferInfo(out, &info)) return;
-  const SMALL_RECT w = info.srWindow;
-  const DWORD width = static_cast<DWORD>(w.Right - w.Left + 1);
-  for (SHORT row = w.Top; row <= w.Bottom; ++row) {
-    DWORD done = 0;
-    FillConsoleOutputCharacterW(out, L' ', width, COORD{w.Left, row}, &done);
-    FillConsoleOutputAttribute(out, info.wAttributes, width, COORD{w.Left, row}, &done);
-  }
-  SetConsoleCursorPosition(out, COORD{w.Left, w.Top});
-}
-#else
-// Colours reset, cursor home, screen erased: the sequences the renderer itself draws with.
-constexpr std::string_view kClearBytes = "\x1B[0m\x1B[H\x1B[2J";
-
-void ClearTerminal() {
-  // The terminal the form was on: standard output when standard input and output are both the
-  // terminal, else the controlling terminal (the terminal backend's own choice).
-  int fd = STDOUT_FILENO;
-  int owned = -1;
-  if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
-    owned = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (owned < 0) return;
-    fd = owned;
-  }
-  std::string_view rest = kClearBytes;
-  while (!rest.empty()) {
-    const ssize_t n = ::write(fd, rest.data(), rest.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    rest.remove_prefix(static_cast<std::size_t>(n));
-  }
-  if (owned >= 0) ::close(owned);
-}
-#endif
 
 // The arguments after the command's name, as UTF-8. On Windows argv holds them in the ANSI code
 // page, which cannot hold every character; the wide command line holds them all.
@@ -142,15 +97,15 @@ int main(int argc, char** argv) {
     }
     outcome = run.outcome;
   } else {
-    // Anything but 0 is no terminal (said on stderr), a console error (reported on the screen,
-    // and on stderr when that is not the terminal) or another failure (said on stderr): the read
-    // did not end, and there are no values to print.
-    if (vellumix::RunOnTerminal(kCommandName, [&] { outcome = ReadCommandForm(parsed.form); }) !=
-        0) {
+    // The form is cleared away once the read has ended, so that what the script prints next
+    // starts on a clean terminal. Anything but 0 is no terminal (said on stderr), a console error
+    // (reported on the screen, where it stays, and on stderr when that is not the terminal) or
+    // another failure (said on stderr): the read did not end, and there are no values to print.
+    if (vellumix::RunOnTerminal(kCommandName, [&] { outcome = ReadCommandForm(parsed.form); },
+                                {.clear_on_give_back = true}) != 0) {
       Print(FailureOutput(format, kExitNoTerminal));
       return kExitNoTerminal;
     }
-    ClearTerminal();
   }
   if (!Print(ValuesOutput(parsed.form, outcome))) {
     std::fprintf(stderr, "%s: cannot write the values: %s\n", name.c_str(), std::strerror(errno));

@@ -20,7 +20,7 @@ struct ReadResult {
 void SetUp(FormState& fs);
 // Reads the form, fetches the values, writes the result and closing lines, closes channel 1.
 ReadResult ReadAndReport(FormState& fs);
-// Both, on the console's current backend. Console errors propagate as ConsoleError.
+// Both, on the process's console. Console errors propagate as ConsoleError.
 ReadResult Run();
 
 }  // namespace vellumix::demo

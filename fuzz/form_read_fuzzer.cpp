@@ -167,11 +167,6 @@ class CheckingConsole : public VirtualConsole {
     }
   }
 
-  void Present(Screen& s) override {
-    if (checking_) CheckScreen(s);
-    VirtualConsole::Present(s);
-  }
-
   // The read returned normally (`esc`: it ended with Esc) or the script ran out.
   void Finish(bool returned, bool esc) {
     // The field left last may have been repainted (right-justified) after its last key.
@@ -190,6 +185,10 @@ class CheckingConsole : public VirtualConsole {
   }
 
  private:
+  void BeforeKey() override {
+    if (checking_) CheckScreen(screen());
+  }
+
   VELLUMIX_FUZZ_NO_COVERAGE int FieldOnRow(int row) const {
     for (std::size_t i = 0; i < fields_.size(); ++i)
       if (fields_[i].row == row) return static_cast<int>(i + 1);

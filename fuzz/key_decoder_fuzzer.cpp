@@ -40,7 +40,7 @@
 #include <vector>
 
 #include "fuzz_input.hpp"
-#include "key_decoder.hpp"
+#include "input/key_decoder.hpp"
 #include "vellumix/cp437.hpp"
 #include "vellumix/keys.hpp"
 

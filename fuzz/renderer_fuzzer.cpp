@@ -1,27 +1,30 @@
-// Fuzz target: the renderer, fed arbitrary screen content, terminal sizes and invalidations.
+// Fuzz target: the renderer behind the console's diff (core/shadow.hpp), fed arbitrary screen
+// content, terminal sizes and whole updates.
 //
 // The input (after a flags byte: UTF-8 off, bright colours off, the terminal's size, erase filling
 // with the background) is a list of operations on a screen model (writes of any bytes in any
 // colours, with or without console controls, cursor moves, clears), renders with bells, resizes and
-// invalidations. Every render's output goes into a small model of a terminal that knows exactly
-// the sequences the renderer makes: ESC [ ... followed by m, A, B, C, D, H or J, ESC [ ? 25 h or l,
-// CR, BEL, and glyphs. After each render:
+// garbled terminals shown whole again. Every render's output goes into a small model of a terminal
+// that knows exactly the sequences the renderer makes: ESC [ ... followed by m, A, B, C, D, H or J,
+// ESC [ ? 25 h or l, CR, BEL, and glyphs. After each render:
 //   - the output holds no other control byte, no C1 control and, with UTF-8 off, nothing but
 //     ASCII; with UTF-8 on, only well-formed UTF-8;
-//   - it rings exactly the bells asked for;
+//   - it rings one bell when any was rung, and none otherwise;
 //   - the terminal shows every cell of the screen that fits as its glyph in its colours, blank
 //     beyond the screen, and the cursor where the screen has it (clipped to the terminal), shown
 //     or hidden as the screen has it, with no wrap pending;
 //   - rendering again with nothing changed sends nothing.
-// After a resize or an invalidation the terminal's cells, pen, cursor and visibility are garbage,
-// so the renderer must repaint everything without relying on them.
+// After a resize or a garbling the terminal's cells, pen, cursor and visibility are garbage, and
+// the whole update that follows must repaint everything without relying on them.
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "core/shadow.hpp"
 #include "fuzz_input.hpp"
-#include "renderer.hpp"
+#include "output/renderer.hpp"
 #include "vellumix/cp437.hpp"
 #include "vellumix/screen.hpp"
 
@@ -357,9 +360,10 @@ class Session {
         options_.term_cols = TermCols(in_.Byte());
         renderer_.Resize(options_.term_rows, options_.term_cols);
         term_.Resize(options_.term_rows, options_.term_cols);
+        whole_ = true;  // the console shows everything after a resize
         break;
       default:
-        renderer_.Invalidate();
+        whole_ = true;  // as after a resume: the terminal's content is not known
         term_.Garble();
         break;
     }
@@ -369,15 +373,16 @@ class Session {
 
   VELLUMIX_FUZZ_NO_COVERAGE void Render(unsigned bells) {
     for (unsigned b = 0; b < bells; ++b) screen_.Beep();
-    const unsigned asked = screen_.TakeBells();
+    const bool bell = screen_.TakeBells() > 0;
     std::string out;
-    renderer_.Encode(screen_, asked, out);
+    renderer_.Encode(shadow_.Diff(screen_, std::exchange(whole_, false), bell), out);
     screen_.ClearDamage();
-    if (term_.Run(out, options_.utf8) != asked)
-      Fail("exactly the bells asked for", std::to_string(asked) + " asked in " + Escaped(out));
+    if (term_.Run(out, options_.utf8) != (bell ? 1u : 0u))
+      Fail("one bell when any was rung",
+           std::string(bell ? "one" : "none") + " asked in " + Escaped(out));
     CheckTerminal();
     std::string again;
-    renderer_.Encode(screen_, 0, again);
+    renderer_.Encode(shadow_.Diff(screen_, false, false), again);
     if (!again.empty()) Fail("nothing changed, nothing sent", Escaped(again));
   }
 
@@ -417,9 +422,11 @@ class Session {
 
   Input& in_;
   RenderOptions options_;
+  ScreenShadow shadow_;  // the console's diff, before the renderer as the terminal's device has it
   Renderer renderer_;
   Terminal term_;
   Screen screen_;
+  bool whole_ = false;  // the next update is whole
 };
 
 }  // namespace

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "fuzz_input.hpp"
-#include "key_decoder.hpp"
-#include "terminal_profile.hpp"
-#include "terminfo.hpp"
-#include "terminfo_params.hpp"
+#include "input/key_decoder.hpp"
+#include "terminfo/terminal_profile.hpp"
+#include "terminfo/terminfo.hpp"
+#include "terminfo/terminfo_params.hpp"
 #include "vellumix/keys.hpp"
 
 namespace vellumix::fuzz {

@@ -1,4 +1,4 @@
-// The device calls that the browser backend (console/src/browser_console.cpp) imports: an
+// The device calls that the browser's device (console/src/web/browser_device.cpp) imports: an
 // Emscripten JavaScript library, linked into every WebAssembly program that links the console.
 // Each call hands over to the page's device, globalThis.vellumixDevice (web/page.js), which a
 // page defines before it loads the program; without one there is no page (the program runs

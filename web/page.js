@@ -1,6 +1,6 @@
-// The page's side of the browser backend: the device the program's console shows its screen on
-// and takes its keys from (console/src/browser_console.cpp imports it through web/device.js), and
-// the runner that starts the program, and starts it again.
+// The page's side of the browser's device: the device the program's console shows its screen on
+// and takes its keys from (console/src/web/browser_device.cpp imports it through web/device.js),
+// and the runner that starts the program, and starts it again.
 //
 // A page has a canvas with the id "screen" in a frame of its own, then loads this script, naming
 // the program (its Emscripten script NAME.js and its WebAssembly NAME.wasm, beside the page):
@@ -73,7 +73,7 @@
   const MOD_ALT = 4;
   const MOD_META = 8;
   const MOD_ALT_GRAPH = 16;
-  // Room for a key event's code and key, as UTF-8 with its NUL (browser_console.cpp's too).
+  // Room for a key event's code and key, as UTF-8 with its NUL (browser_device.cpp's too).
   const NAME_BYTES = 64;
   // What the decoder returns for an extended key: this plus its scan code; an ordinary key is its
   // code page 437 code.

@@ -28,7 +28,7 @@ constexpr char kFirstPrintable = ' ';
 constexpr char kLastPrintable = '~';
 constexpr char kBlank = ' ';
 constexpr int kLoneEscMs = 25;
-constexpr std::size_t kReadChunk = 4096;  // as much as vellumix's terminal backend reads at once
+constexpr std::size_t kReadChunk = 4096;  // as much as vellumix's terminal device reads at once
 
 // Cursor to row 14, column 12, then the last field's prompt and delimiters.
 constexpr std::string_view kReadyLine = "\x1B[14;12HNumeric Right Justified --> :     :";

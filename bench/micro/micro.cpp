@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "key_decoder.hpp"
-#include "renderer.hpp"
+#include "core/shadow.hpp"
+#include "input/key_decoder.hpp"
+#include "output/renderer.hpp"
 #include "vellumix/console.hpp"
 #include "vellumix/form.hpp"
 #include "vellumix/keys.hpp"
@@ -134,17 +135,18 @@ BENCHMARK(BM_LeftRight)->Name("EditField/Left-Right");
 BENCHMARK(BM_ClearToEnd)->Name("EditField/Ctrl-Y (Home + 12 Right + 12 Ctrl-Y)");
 BENCHMARK(BM_IgnoredKey)->Name("EditField/ignored key (Tab)");
 
-// One renderer update after one keystroke's change: a character written into a field and the
-// cursor moved, on a screen the renderer already shows.
+// One update after one keystroke's change, diffed by the console and encoded by the renderer: a
+// character written into a field and the cursor moved, on a screen the terminal already shows.
 void BM_RenderOneKey(benchmark::State& state) {
   VirtualConsole vc;
   OpenScreenChannel();
   ClearScreen();
   FormState fs;
   DeclareField(fs, kRow, kCol, kPrompt, std::string(kFieldWidth, ' '), kAnyPicture);
+  ScreenShadow shadow;
   Renderer renderer;
   std::string out;
-  renderer.Encode(ActiveScreen(), 0, out);
+  renderer.Encode(shadow.Diff(ActiveScreen(), false, false), out);
   ActiveScreen().ClearDamage();
   const int start = kCol + static_cast<int>(kPrompt.size()) + 1;
   int i = 0;
@@ -153,7 +155,7 @@ void BM_RenderOneKey(benchmark::State& state) {
     Locate(kRow, col, 1);
     WriteGlyphs(std::string(1, static_cast<char>('a' + i % 26)));
     out.clear();
-    renderer.Encode(ActiveScreen(), 0, out);
+    renderer.Encode(shadow.Diff(ActiveScreen(), false, false), out);
     ActiveScreen().ClearDamage();
     benchmark::DoNotOptimize(out);
     ++i;
@@ -170,12 +172,12 @@ void BM_RenderFull(benchmark::State& state) {
   FormState fs;
   for (std::int16_t r = 10; r <= 14; ++r)
     DeclareField(fs, r, kCol, kPrompt, std::string(kFieldWidth, ' '), kAnyPicture);
+  ScreenShadow shadow;
   Renderer renderer;
   std::string out;
   for (auto _ : state) {
-    renderer.Invalidate();
     out.clear();
-    renderer.Encode(ActiveScreen(), 0, out);
+    renderer.Encode(shadow.Diff(ActiveScreen(), /*whole=*/true, false), out);
     benchmark::DoNotOptimize(out);
   }
   state.counters["bytes"] = static_cast<double>(out.size());
@@ -183,7 +185,7 @@ void BM_RenderFull(benchmark::State& state) {
 BENCHMARK(BM_RenderFull)->Name("Renderer/full repaint");
 
 // The key decoder, fed `unit` over and over in reads of `read` bytes (the whole unit when 0), as
-// the terminal backend feeds it. Times one unit per iteration; the "per byte" counter is the time
+// the terminal's device feeds it. Times one unit per iteration; the "per byte" counter is the time
 // per byte fed.
 void RunDecoder(benchmark::State& state, const std::string& unit, std::size_t read) {
   KeyDecoder decoder;
@@ -218,7 +220,7 @@ void BM_DecodeProtocolKey(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeProtocolKey)->Name("KeyDecoder/protocol key CSI 121;5u (one read)");
 
-// Text pasted without markers, in the backend's reads of 4 KiB.
+// Text pasted without markers, in the terminal device's reads of 4 KiB.
 void BM_DecodePaste(benchmark::State& state) {
   RunDecoder(state, Cycle("The quick brown fox jumps over the lazy dog 0123456789\r", 4096), 0);
 }

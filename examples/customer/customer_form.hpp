@@ -3,7 +3,7 @@
 // Eight fields on two columns, Confirm and Bell on (the cursor stops at the end of a full field
 // and the bell rings), and a vertical bar "│" as the delimiter. The record is checked after the
 // read, and a bad postcode read again at once: the re-read loop a host writes (README.md).
-// RunCustomerForm works on whatever backend the console has, so the program runs it on the
+// RunCustomerForm works on whatever console the process has, so the program runs it on the
 // terminal and the tests on a VirtualConsole.
 #pragma once
 
@@ -33,7 +33,7 @@ struct CustomerOutcome {
   std::int16_t readkey = 0;  // how the read ended: an exit code, plus 256 when changed
 };
 
-// Paints the form on the console's current backend, lets the user edit it from the first field
+// Paints the form on the process's console, lets the user edit it from the first field
 // on and fetches the values. Unless the read ended with Esc, the postcode must hold a digit:
 // while it does not, a message says so, the bell rings, and the form is read again from the
 // postcode, the other values kept as edited. Then the message goes, channel 1 is closed, and the

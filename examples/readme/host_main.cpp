@@ -1,6 +1,6 @@
 // The README's host program as a program of its own, for its test on a real terminal
 // (terminal_test.sh): the README's HostMain, then the locale the program finds afterwards, which
-// the terminal backend must have left as it was.
+// taking the terminal over must have left as it was.
 #include <clocale>
 #include <cstdio>
 

@@ -4,7 +4,7 @@
 # would see the German prompt, the bar delimiters and the name "Zoë" as written (as ASCII
 # stand-ins in the C locale); Enter keeps the name, and 172 typed into the last field fills it and
 # ends the read. Below the form the values come back as UTF-8, and the program's own locale is
-# still "C": the terminal backend changed nothing of it. Exit status 0, the terminal's modes as
+# still "C": taking the terminal over changed nothing of it. Exit status 0, the terminal's modes as
 # they were.
 #
 #   terminal_test.sh PROGRAM

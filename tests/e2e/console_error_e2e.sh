@@ -5,7 +5,8 @@
 # return to system", the key typed ahead must be discarded (the program still waits), a further
 # key must end it with status 1, and the terminal must be as it was found, with the report left
 # on the screen. The file must stay empty while the report waits, and hold the report's line once
-# the terminal is given back. Run again with stderr on the terminal, the report shows once.
+# the terminal is given back. Run again with stderr on the terminal, the report shows once. Run a
+# third time asking for the terminal to be cleared when it is given back, the report stays.
 #
 #   console_error_e2e.sh PROGRAM
 #
@@ -78,6 +79,19 @@ done
 shows_on tty "$REPORT" || fail "the report did not stay on the screen in the second run"
 [ "$(tm capture-pane -p -t tty | grep -cF -- "$REPORT")" = 1 ] ||
   fail "with stderr on the terminal, the report shows other than once: $(tm capture-pane -p -t tty)"
+
+# Again asking for the terminal cleared on give-back: a console error's report is not cleared.
+mkdir "$WORK/clear"
+printf '#!/bin/sh\nexec %q --clear 2>%q\n' "$PROGRAM" "$WORK/clear/err" >"$WORK/clear.sh"
+chmod +x "$WORK/clear.sh"
+tm new-session -d -s clear -x 80 -y 25 "$WORK/wrap.sh '$WORK/clear.sh' '$WORK/clear'"
+until_ok 5 shows_on clear "Press a key for the fault." || fail "the third run never painted"
+tm send-keys -t clear -l "a"
+until_ok 5 shows_on clear "Hit any key to return to system" || fail "no report in the third run"
+tm send-keys -t clear -l "b"
+until_ok 5 test -s "$WORK/clear/status" || fail "the third run did not end after a key"
+until_ok 5 shows_on clear 'PROMPT$' || fail "no prompt after the third run ended"
+shows_on clear "$REPORT" || fail "with the clear asked for, the report was cleared away"
 
 [ "$failed" = 0 ] && echo "console error report: all checks passed"
 exit "$failed"

@@ -1,7 +1,7 @@
 // A host program's own check of its form, run headlessly on the virtual console: two fields are
 // declared, keys typed, and the screen, the colours, the cursor and the fetched values compared
-// with what the host expects. Then the terminal backend, which run.sh starts without a terminal,
-// must refuse to start, and the version header must agree with the package's version (given as
+// with what the host expects. Then a Terminal, which run.sh starts without a terminal, must
+// refuse to start, and the version header must agree with the package's version (given as
 // HOST_EXPECTED_VERSION where the way in tells it). Prints what differs and ends with status 1 on
 // any difference.
 #include <cstdio>
@@ -16,7 +16,12 @@
 #include "vellumix/virtual_console.hpp"
 
 // Whichever way a host takes the library in, the library's own headers are not on its include
-// path: neither by their own names nor under vellumix/.
+// path: neither by their folder and name, as the library includes them, nor by their names alone,
+// nor under vellumix/.
+#if __has_include("core/console.hpp") || __has_include("input/key_decoder.hpp") || \
+                                                       __has_include("output/renderer.hpp")
+#error "a host can include the library's own headers by their folders"
+#endif
 #if __has_include("key_decoder.hpp") || __has_include("renderer.hpp")
 #error "a host can include the library's own headers by their names"
 #endif
@@ -74,15 +79,15 @@ int main() {
   Check(vc.ForeAt(3, 5) == 7 && vc.BackAt(3, 5) == 0, "prompts in the prompt colours");
   Check(vc.CursorRow() == 4, "the cursor ends in the last field");
 
-  // Run without a terminal (no controlling one either): the backend says so and takes nothing
+  // Run without a terminal (no controlling one either): the Terminal says so and takes nothing
   // over.
   bool refused = false;
   try {
-    TerminalBackend terminal;
+    Terminal terminal;
   } catch (const TerminalUnavailable&) {
     refused = true;
   }
-  Check(refused, "the terminal backend refuses to start without a terminal");
+  Check(refused, "a Terminal refuses to start without a terminal");
 
   const std::string parts = std::to_string(VELLUMIX_VERSION_MAJOR) + "." +
                             std::to_string(VELLUMIX_VERSION_MINOR) + "." +

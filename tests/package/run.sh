@@ -26,9 +26,8 @@ cmake --install "$build_dir" --prefix "$prefix" >/dev/null
 # The installed headers are the host's API and nothing more: what a host program or its tests
 # include. The library's own headers (console/src/) stay out, so that a host cannot come to rely
 # on them; a header added to the API is added here too.
-api_headers=(backend.hpp browser_console.hpp console.hpp console_error.hpp cp437.hpp form.hpp
-  keys.hpp run_on_terminal.hpp screen.hpp terminal.hpp version.hpp virtual_console.hpp
-  windows_console.hpp)
+api_headers=(console.hpp console_error.hpp cp437.hpp form.hpp keys.hpp run_on_terminal.hpp
+  screen.hpp terminal.hpp version.hpp virtual_console.hpp)
 installed=$(cd "$prefix/include" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
 expected=$(printf 'vellumix/%s\n' "${api_headers[@]}" | LC_ALL=C sort)
 if [ "$installed" != "$expected" ]; then
@@ -80,8 +79,8 @@ configure_and_run() {
     echo "taking the library in with $mode turned on CMAKE_EXPORT_COMPILE_COMMANDS" >&2
     exit 1
   fi
-  # In a session of its own, without a controlling terminal: the host checks that the terminal
-  # backend refuses to start there.
+  # In a session of its own, without a controlling terminal: the host checks that a Terminal
+  # refuses to start there.
   setsid -w "$work/$mode/host" </dev/null
 }
 

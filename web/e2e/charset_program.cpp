@@ -9,7 +9,7 @@
 //   row 18, columns 41-48:    the blocks and shades, twice over rows 18 and 19
 //   the cursor shown at row 21, column 41
 // After the key it writes "Done." on row 25, and ends without flushing: what a program writes
-// after its last key reaches the page all the same, when the backend gives the page back.
+// after its last key reaches the page all the same, when the console gives the page back.
 #include <string>
 
 #include "vellumix/console.hpp"

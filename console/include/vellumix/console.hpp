@@ -1,43 +1,37 @@
 // The text console: the screen and keyboard operations that the form routines and host programs
-// call, as plain procedures over one process-wide console.
+// call, as plain procedures over the process's one console.
 //
-// The console is a Screen model (screen.hpp) and a Backend (backend.hpp) that shows it and
-// supplies keys: the terminal backend (terminal.hpp) for a real terminal, the Windows console
-// backend (windows_console.hpp), the browser backend (browser_console.hpp), the virtual backend
-// (virtual_console.hpp) for tests. Changes to the screen are sent to the backend whenever the
-// program asks for a key, and by Flush().
+// The console is a Screen model (screen.hpp) shown on one device, which also supplies the keys:
+// the real terminal, taken over by a Terminal (terminal.hpp) or by RunOnTerminal
+// (run_on_terminal.hpp), or a script of keys, for tests (virtual_console.hpp). Each starts the
+// console afresh (cursor hidden at row 1, column 1, colours 7 on 0, channel 1 closed, every cell
+// a space) and ends it when it goes; the last one constructed is the console meanwhile. Changes
+// to the screen are shown whenever the program asks for a key, and by Flush().
 //
 // Errors (a position outside the screen, a colour outside the palette, a write while channel 1 is
 // closed) throw ConsoleError; a program's entry point hands it to ReportError and ends with
 // status 1.
 //
-// Threads: there is one console per process, and one thread drives it. From attaching a backend
-// to detaching it, the operations below, and the form routines that call them, are called from
-// one thread at a time; nothing here locks, so calls from two threads at once are a data race.
+// Threads: one thread drives the console. From constructing a Terminal or VirtualConsole to its
+// end, the operations below, and the form routines that call them, are called from one thread at
+// a time; nothing here locks, so calls from two threads at once are a data race.
 #pragma once
 
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
-#include "vellumix/backend.hpp"
 #include "vellumix/console_error.hpp"
 #include "vellumix/keys.hpp"
 #include "vellumix/screen.hpp"
 
 namespace vellumix {
 
-// A backend attaches itself to the console, with a fresh screen (cursor hidden at row 1, column
-// 1, colours 7 on 0, channel 1 closed, every cell a space), when it is constructed, and detaches
-// when it is destroyed (keys then never arrive and WaitKey throws NoKeyboard): a program or a test
-// only constructs one. The console has one backend at a time, so constructing another replaces
-// the one before.
-
-// The console's screen model, for backends and tests. Writing to it directly bypasses the
-// validation of the operations below.
+// The console's screen model, for tests. Writing to it directly bypasses the validation of the
+// operations below. Without a console, a screen that nothing shows.
 Screen& ActiveScreen();
 
-// Thrown by WaitKey when no backend is attached.
+// Thrown by WaitKey when there is no console, or its device has been given back.
 class NoKeyboard : public std::runtime_error {
  public:
   NoKeyboard() : std::runtime_error("no keyboard attached to the console") {}
@@ -80,7 +74,7 @@ std::string PollKey();
 std::string WaitKey();
 // Sounds the bell; cursor and screen are unchanged.
 void Beep();
-// Sends the screen's changes to the backend now.
+// Shows the screen's changes now.
 void Flush();
 
 // The report of a console error as one line of text: "Illegal function call in module VELLUMIX

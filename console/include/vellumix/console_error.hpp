@@ -1,7 +1,7 @@
 // Console errors: a host's mistake (a position outside the screen, a colour outside the
 // palette, a write while channel 1 is closed, a field number outside the table) ends the program
 // with one of three texts. Thrown by the screen model and the form routines; reported by
-// ReportError (console.hpp).
+// ReportError (console.hpp). And the error of a terminal that cannot be taken over.
 #pragma once
 
 #include <stdexcept>
@@ -79,6 +79,14 @@ class ConsoleError : public std::runtime_error {
   std::string where_;
   std::string detail_;
   std::string call_;
+};
+
+// Thrown where a terminal is to be taken over (Terminal, RunOnTerminal) and there is none (no
+// terminal, console or page, or one that refuses its settings). Nothing has been written to the
+// terminal, and none of its modes changed, when it is thrown.
+class TerminalUnavailable : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
 };
 
 }  // namespace vellumix

@@ -2,12 +2,12 @@
 //
 // Each cell is a character byte of code page 437 and an attribute byte. The model also holds the
 // cursor (position and visibility), the colours for later writes, the state of output channel 1
-// and the bells rung since the last update. It does no I/O: a backend shows its changes, as
-// terminal output, console cells or a page's canvas, or, in tests, reads it directly (see
-// virtual_console.hpp).
+// and the bells rung since the last update. It does no I/O: the console hands its changes to a
+// device, which shows them as terminal output, console cells or a page's canvas; tests read it
+// directly (see virtual_console.hpp).
 //
 // Rows and columns count from 1. Every operation that the text console offers is validated here,
-// so that every backend reports the same errors.
+// so that every device reports the same errors.
 #pragma once
 
 #include <cstdint>
@@ -111,10 +111,16 @@ class Screen {
   // The character byte held in a cell, 0 included. Validated like CharAt.
   int CellByte(int row, int col) const;
 
-  // --- Direct access for backends, renderers and tests (not validated beyond debug checks) ---
+  // --- Direct access for devices and tests (not validated beyond debug checks) ---
 
   // The cell at (row, col), which must be on the screen.
   const Cell& At(int row, int col) const { return cells_[Index(row, col)]; }
+  // Puts `cell` at (row, col), which must be on the screen, and marks its row changed: for a
+  // screen that stands for what a device shows.
+  void SetAt(int row, int col, Cell cell) {
+    cells_[Index(row, col)] = cell;
+    MarkRow(row);
+  }
   // The 80 character bytes of a row as they are held (0 stays 0).
   std::string RowBytes(int row) const;
 

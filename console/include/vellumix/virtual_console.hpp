@@ -1,17 +1,16 @@
-// A console backend without a terminal, for testing forms: a script of key strings goes in, and
-// the screen's text, colours, cursor and bells can be read back.
+// A console without a terminal, for testing forms: a script of key strings goes in, and the
+// screen's text, colours, cursor and bells can be read back.
 //
-// Constructing a VirtualConsole attaches it to the console with a fresh screen; destroying it
-// detaches it. An empty string in the script is a pause: PollKey then finds no key waiting (so
-// keys before it count as typed ahead), and WaitKey passes over it. When its script runs out,
-// WaitKey throws KeysExhausted at once, so a test whose script is too short fails instead of
-// hanging; a test may also end a script early on purpose, catch KeysExhausted, and look at the
-// screen as it stood while the form waited for the next key.
+// Constructing a VirtualConsole makes it the process's console (console.hpp), with a fresh screen,
+// in place of any before it; destroying it leaves the process without one. An empty string in the
+// script is a pause: PollKey then finds no key waiting (so keys before it count as typed ahead),
+// and WaitKey passes over it. When its script runs out, WaitKey throws KeysExhausted at once, so a
+// test whose script is too short fails instead of hanging; a test may also end a script early on
+// purpose, catch KeysExhausted, and look at the screen as it stood while the form waited for the
+// next key.
 //
-// The console's rules for a device are the same here as on a terminal: at most one bell is
-// sounded per update, however many were rung (BellsSounded), and a console made smaller than
-// 25 x 80 (Resize) shows the size notice in place of the screen (Shown) and discards the keys
-// taken meanwhile.
+// The script is a device under the console's rules, as a terminal is, so that a test sees them:
+// the bells sounded (BellsSounded) and the size notice (Resize, Shown).
 //
 // This is how a host program unit-tests its own forms: no terminal is needed, and everything the
 // user would see (characters, colours, cursor, bells) can be compared.
@@ -39,13 +38,13 @@ class KeysExhausted : public std::runtime_error {
   KeysExhausted() : std::runtime_error("the key script ran out while a key was awaited") {}
 };
 
-// The backend for tests: a script of keys in; the screen, the bells and the keys left out.
-class VirtualConsole : public Backend {
+// The console for tests: a script of keys in; the screen, the bells and the keys left out.
+class VirtualConsole {
  public:
-  // Attaches to the console, in place of any backend attached before, with a fresh screen and
-  // the given key script.
+  // The process's console from now on, in place of any before it, with a fresh screen and the
+  // given key script.
   explicit VirtualConsole(std::vector<std::string> keys = {});
-  ~VirtualConsole() override;
+  virtual ~VirtualConsole();
   VirtualConsole(const VirtualConsole&) = delete;
   VirtualConsole& operator=(const VirtualConsole&) = delete;
 
@@ -58,12 +57,13 @@ class VirtualConsole : public Backend {
   std::size_t KeysLeft() const;
 
   // Marks the console as having a person at it, so error reports wait for a key.
-  void SetInteractive(bool on) { interactive_ = on; }
+  void SetInteractive(bool on);
 
   // --- What the screen shows ---
 
-  // The console's screen model, cell by cell.
-  const Screen& screen() const { return ActiveScreen(); }
+  // The process's console's screen model, cell by cell: this one's, or that of a console
+  // constructed after it and still alive.
+  const Screen& screen() const;
   // The 80 characters of a row as CharAt reads them (a cell holding 0 reads as a space).
   std::string RowText(int row) const;
   // The whole screen: 25 rows of RowText, each followed by '\n'.
@@ -74,7 +74,7 @@ class VirtualConsole : public Backend {
   int CursorRow() const { return screen().CursorRow(); }
   int CursorColumn() const { return screen().CursorColumn(); }
   bool CursorVisible() const { return screen().CursorVisible(); }
-  // Bells rung since the console was attached.
+  // Bells rung since the console was constructed.
   unsigned Bells() const;
   // Bells sounded: at most one per update, however many were rung in it.
   unsigned BellsSounded() const;
@@ -87,21 +87,20 @@ class VirtualConsole : public Backend {
   // form is: reported as a resize when a key is next awaited. Smaller than 25 x 80, the size
   // notice shows in place of the screen, and keys taken meanwhile are discarded.
   void Resize(int rows, int cols);
-  // What the console shows at present: the screen as last presented, or the size notice.
+  // What the console shows at present, as the updates it was handed drew it: the screen as last
+  // presented, or the size notice.
   const Screen& Shown() const;
 
-  // --- Backend ---
-  void Present(Screen& s) override;
-  std::string PollKey(Screen& s) override;
-  std::string WaitKey(Screen& s) override;
-  bool KeyWaiting() const override;
-  bool Interactive() const override { return interactive_; }
+ protected:
+  // Called each time WaitKey takes a key from the script, and once more when it finds the script
+  // run out, after the screen has been shown: a console derived for a test may look there at the
+  // screen as the keys before left it (screen(), Bells()), and throw to end the read.
+  virtual void BeforeKey() {}
 
  private:
-  // The script's device under the console's rules (virtual_console.cpp).
+  // The script's device and the console over it (core/virtual_console.cpp).
   struct Impl;
   std::unique_ptr<Impl> impl_;
-  bool interactive_ = false;
 };
 
 }  // namespace vellumix
