@@ -86,7 +86,7 @@ void Unblock(int sig) {
 namespace {
 
 extern "C" void OnEndingSignal(int sig) {
-  LeaveForGood();
+  GiveBack(Caller::kHandler);
   DieBy(sig);
 }
 
@@ -99,7 +99,7 @@ extern "C" void OnFatalSignal(int sig, siginfo_t* info, void*) {
   // whatever the disposition): the terminal is given back first.
   if (sent && g.ignored[sig] && !(sig == SIGABRT && info != nullptr && info->si_pid == ::getpid()))
     return;
-  LeaveForGood();
+  GiveBack(Caller::kHandler);
   // The signal's own course: death by it, with a core dump where the system keeps them. A fault
   // the processor raised happens again when the handler returns, and meets that course; a signal
   // that was sent is sent again for it.
