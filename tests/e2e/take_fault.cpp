@@ -47,7 +47,8 @@ void Note(const char* call) {
 __attribute__((constructor)) void ReadSettings() {
   if (const char* call = std::getenv("VELLUMIX_FAULT_CALL")) g_call = call;
   if (const char* sig = std::getenv("VELLUMIX_FAULT_SIGNAL")) g_signal = std::atoi(sig);
-  if (const char* fails = std::getenv("VELLUMIX_FAULT_FAILS")) g_fails = std::strcmp(fails, "1") == 0;
+  if (const char* fails = std::getenv("VELLUMIX_FAULT_FAILS"))
+    g_fails = std::strcmp(fails, "1") == 0;
 }
 
 // Whether a call of `name` that counts (see above) fails; raises the signal first if it is the
@@ -124,9 +125,9 @@ extern "C" int sigaltstack(const stack_t* stack, stack_t* old) {
 extern "C" int sigaction(int sig, const struct sigaction* action, struct sigaction* old) {
   static const auto real =
       Real<int (*)(int, const struct sigaction*, struct sigaction*)>("sigaction");
-  const bool installs = action != nullptr && ((action->sa_flags & SA_SIGINFO) ||
-                                              (action->sa_handler != SIG_DFL &&
-                                               action->sa_handler != SIG_IGN));
+  const bool installs =
+      action != nullptr && ((action->sa_flags & SA_SIGINFO) ||
+                            (action->sa_handler != SIG_DFL && action->sa_handler != SIG_IGN));
   if (sig == SIGWINCH && installs && Fault("sigaction", true)) {
     errno = EINVAL;
     return -1;

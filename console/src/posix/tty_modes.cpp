@@ -138,10 +138,9 @@ void Wake() {
   [[maybe_unused]] const ssize_t n = ::write(g.wake_write, &byte, 1);
 }
 
-// After a stop (or a stop the kernel discarded), or any continue: the program's modes again and
-// a repaint, if the program is in the foreground. A background job (continued by `bg`) leaves the
-// terminal's modes alone, whatever the shell has set on it since, and the program is woken to
-// stop itself until `fg` (AwaitForeground), as any program that needs its terminal does.
+// A background job (continued by `bg`) leaves the terminal's modes alone, whatever the shell has
+// set on it since, and the program is woken to stop itself until `fg` (AwaitForeground), as any
+// program that needs its terminal does.
 void Resume() {
   if (!g.taken || g.leaving || !Owner()) return;
   if (!Foreground(g.in)) {
@@ -236,10 +235,6 @@ void WaitForForeground(int fd) {
     if (!Foreground(fd)) ::poll(nullptr, 0, kForegroundRecheckMs);
   }
 }
-
-}  // namespace
-
-namespace {
 
 // Take refused, with whatever it has set up so far undone: by the one give-back.
 [[noreturn]] void Refuse(const char* what, int err) {

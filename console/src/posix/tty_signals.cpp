@@ -1,6 +1,6 @@
-// The tty layer's signal handlers: one table of the signals handled and what each is, the
-// alternate stack the faults run on, and the handlers themselves, which only give the terminal
-// back (tty_modes.cpp), take it again, or report.
+// The tty layer's signal handlers: one table of the signals handled and what each does (Kind),
+// the alternate stack the faults run on, and the handlers themselves, which only give the
+// terminal back (GiveBack, or Leave for a stop: tty_modes.cpp), take it again, or report.
 #include <cerrno>
 #include <csignal>
 
