@@ -227,6 +227,40 @@ def expect_result(session, want, what):
                                                       session.proc.returncode))
 
 
+# A lone Esc ends the read without waiting for a sequence that does not come: within the bound at
+# best of LONE_ESC_TRIES runs, so that a busy machine cannot fail it, while a decoder that holds a
+# lone Esc for hundreds of milliseconds fails every run.
+LONE_ESC_BOUND_S = 0.3
+LONE_ESC_TRIES = 3
+
+
+def lone_esc(what, start, ready=Session.started):
+    """Sends a lone Esc to the form of a Session that `start()` makes, once `ready(session)` says
+    the form waits for it, up to LONE_ESC_TRIES times: the read must end with Esc's code, and
+    within LONE_ESC_BOUND_S at best. The best time in seconds, or None once a check failed."""
+    times = []
+    for _ in range(LONE_ESC_TRIES):
+        s = start()
+        try:
+            if not ready(s):
+                return None
+            t0 = time.monotonic()
+            s.write(ESC)
+            got = s.result()
+            times.append(time.monotonic() - t0)
+            if got != (ESC_CODE, BLANK):
+                fail("%s: a lone Esc: want Readkey %d, got %s" % (what, ESC_CODE, show(got)))
+                return None
+        finally:
+            s.close()
+        if min(times) < LONE_ESC_BOUND_S:
+            break
+    if min(times) >= LONE_ESC_BOUND_S:
+        fail("%s: a lone Esc ended the form %.0f ms after it at best, want under %.0f ms" % (
+            what, min(times) * 1000, LONE_ESC_BOUND_S * 1000))
+    return min(times)
+
+
 # --- Fault 2: a sequence cut in transit ---
 
 GAP_S = 0.03  # a slow link's gap inside a sequence: more than the lone-Esc rule's 25 ms
@@ -266,31 +300,9 @@ def cut_sequence():
         finally:
             s.close()
 
-    # A lone Esc: the read ends without waiting for a sequence that does not come. Best of three,
-    # so that a busy machine cannot fail it, while a decoder that holds a lone Esc for hundreds
-    # of milliseconds fails every run.
-    bound_s = 0.3
-    times = []
-    for _ in range(3):
-        s = form()
-        try:
-            if not s.started():
-                return
-            t0 = time.monotonic()
-            s.write(ESC)
-            got = s.result()
-            times.append(time.monotonic() - t0)
-            if got != (ESC_CODE, BLANK):
-                fail("a lone Esc: want Readkey %d, got %s" % (ESC_CODE, show(got)))
-                return
-        finally:
-            s.close()
-        if min(times) < bound_s:
-            break
-    if min(times) >= bound_s:
-        fail("a lone Esc: the form ended %.0f ms after it at best, want under %.0f ms" % (
-            min(times) * 1000, bound_s * 1000))
-    print("a lone Esc ended the form in %.0f ms" % (min(times) * 1000))
+    best = lone_esc("after a cut sequence", form)
+    if best is not None:
+        print("a lone Esc ended the form in %.0f ms" % (best * 1000))
 
 
 # --- Fault 3: a terminal that stops reading ---
