@@ -1073,7 +1073,9 @@ def failed_take():
     if not EXTRA:
         fail("failed_take needs the interposer library as its third argument")
         return
-    asan = os.environ.get("ASAN_OPTIONS", "")
+    # Under a sanitizer build the interposer is loaded ahead of the sanitizer's runtime, and the
+    # runtime leaves the signals and the alternate stack to the program.
+    asan = hands_off()["ASAN_OPTIONS"] + ":verify_asan_link_order=0:use_sigaltstack=0"
     term, cont = int(signal.SIGTERM), int(signal.SIGCONT)
     # ends: "refused" (exit status 1, the message below), "runs" (the form works: Enter ends it),
     # "dies" (by the signal raised). written: whether the terminal may have been sent anything.
@@ -1098,8 +1100,7 @@ def failed_take():
     ]
     for what, call, sig, fails, ends, written, message in cases:
         env = {"LD_PRELOAD": EXTRA[0], "VELLUMIX_FAULT_CALL": call,
-               "VELLUMIX_FAULT_FAILS": "1" if fails else "0",
-               "ASAN_OPTIONS": (asan + ":" if asan else "") + "verify_asan_link_order=0"}
+               "VELLUMIX_FAULT_FAILS": "1" if fails else "0", "ASAN_OPTIONS": asan}
         if sig is not None:
             env["VELLUMIX_FAULT_SIGNAL"] = str(sig)
         s = form("--state", extra_env=env)
