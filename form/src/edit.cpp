@@ -94,7 +94,6 @@ AfterKey PassEnd(Edit& e, std::int16_t code) {
 
 // Ctrl-Y: spaces from the cursor to the end of the field.
 AfterKey ClearToEnd(Edit& e) {
-  e.changed_mark = exitcode::kChangeMark;
   if (e.Empty()) return AfterKey::kStay;
   const int cur = e.Cursor();
   std::string work = e.Cells(e.start_col, cur - 1);
@@ -131,7 +130,6 @@ AfterKey MoveEnd(Edit& e) {
 
 // Delete: the characters right of the cursor move one column left; the last becomes a space.
 AfterKey DeleteAtCursor(Edit& e) {
-  e.changed_mark = exitcode::kChangeMark;
   if (e.Empty()) return AfterKey::kStay;
   const int cur = e.Cursor();
   e.Repaint(e.Cells(e.start_col, cur - 1) + e.Cells(cur + 1, e.end_col) + ' ', cur);
@@ -208,38 +206,47 @@ constexpr KeyName Extended(std::uint8_t scan_code) {
   return {true, scan_code};
 }
 
+// Whether a key sets the visit's change mark, whatever it then does to the text.
+enum class Mark { kNone, kSet };
+
 struct KeyRow {
   std::string_view name;  // the key as the README's table of keys names it
   KeyName key;
+  Mark mark;
   AfterKey (*action)(Edit&);
 };
 
 // The editor's keys, in order. A key, already upper-cased where the picture asks for it, is
-// looked up from the top; the first row that names it acts. A key no row names is typed when
-// its first byte is in the picture's range (see HandleKey), and otherwise ignored.
+// looked up from the top; the first row that names it sets the change mark if its mark says so,
+// and acts. A key no row names is typed when its first byte is in the picture's range (see
+// HandleKey), and otherwise ignored; a typed character sets the mark as it is written (Accept).
 constexpr KeyRow kKeyRows[] = {
-    {"Enter", Ordinary(key::kEnter), LeaveWith<exitcode::kEnter>},
-    {"Ctrl-Y", Ordinary(key::kCtrlY), ClearToEnd},
-    {"Down", Extended(scan::kDown), LeaveWith<exitcode::kDown>},
-    {"Up", Extended(scan::kUp), LeaveWith<exitcode::kUp>},
-    {"PgDn", Extended(scan::kPgDn), LeaveWith<exitcode::kPgDn>},
-    {"PgUp", Extended(scan::kPgUp), LeaveWith<exitcode::kPgUp>},
-    {"Ctrl-End", Extended(scan::kCtrlEnd), LeaveWith<exitcode::kCtrlEnd>},
-    {"Shift-F2", Extended(kShiftF2), LeaveWith<exitcode::kCtrlEnd>},
-    {"Left", Extended(scan::kLeft), MoveLeft},
-    {"Right", Extended(scan::kRight), MoveRight},
-    {"Home", Extended(scan::kHome), MoveHome},
-    {"End", Extended(scan::kEnd), MoveEnd},
-    {"Delete", Extended(scan::kDelete), DeleteAtCursor},
-    {"Insert", Extended(scan::kInsert), ToggleInsert},
-    {"Backspace", Ordinary(key::kBackspace), RubOut},
-    {"Esc", Ordinary(key::kEsc), Abandon},
+    {"Enter", Ordinary(key::kEnter), Mark::kNone, LeaveWith<exitcode::kEnter>},
+    {"Ctrl-Y", Ordinary(key::kCtrlY), Mark::kSet, ClearToEnd},
+    {"Down", Extended(scan::kDown), Mark::kNone, LeaveWith<exitcode::kDown>},
+    {"Up", Extended(scan::kUp), Mark::kNone, LeaveWith<exitcode::kUp>},
+    {"PgDn", Extended(scan::kPgDn), Mark::kNone, LeaveWith<exitcode::kPgDn>},
+    {"PgUp", Extended(scan::kPgUp), Mark::kNone, LeaveWith<exitcode::kPgUp>},
+    {"Ctrl-End", Extended(scan::kCtrlEnd), Mark::kNone, LeaveWith<exitcode::kCtrlEnd>},
+    {"Shift-F2", Extended(kShiftF2), Mark::kNone, LeaveWith<exitcode::kCtrlEnd>},
+    {"Left", Extended(scan::kLeft), Mark::kNone, MoveLeft},
+    {"Right", Extended(scan::kRight), Mark::kNone, MoveRight},
+    {"Home", Extended(scan::kHome), Mark::kNone, MoveHome},
+    {"End", Extended(scan::kEnd), Mark::kNone, MoveEnd},
+    {"Delete", Extended(scan::kDelete), Mark::kSet, DeleteAtCursor},
+    {"Insert", Extended(scan::kInsert), Mark::kNone, ToggleInsert},
+    {"Backspace", Ordinary(key::kBackspace), Mark::kNone, RubOut},
+    {"Esc", Ordinary(key::kEsc), Mark::kNone, Abandon},
 };
 
 AfterKey HandleKey(Edit& e, const std::string& k) {
-  for (const KeyRow& row : kKeyRows)
-    if (row.key.Matches(k)) return row.action(e);
-  // An extended key that no row names starts with 0, which no picture accepts, and so is ignored.
+  for (const KeyRow& row : kKeyRows) {
+    if (!row.key.Matches(k)) continue;
+    if (row.mark == Mark::kSet) e.changed_mark = exitcode::kChangeMark;
+    return row.action(e);
+  }
+  // An extended key that no row names starts with 0, below every picture's range, and so is
+  // ignored.
   if (k.empty()) return AfterKey::kStay;
   const auto code = static_cast<std::uint8_t>(k[0]);
   if (detail::Accepts(e.picture, code, e.extended_chars)) return Accept(e, static_cast<char>(code));

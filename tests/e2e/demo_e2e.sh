@@ -66,20 +66,6 @@ start() {
   fi
 }
 
-# press CASE TOKEN...: one send-keys per token; "=text" is typed literally, anything else is a
-# tmux key name.
-press() {
-  local name=$1 t
-  shift
-  for t in "$@"; do
-    if [ "${t:0:1}" = "=" ]; then
-      tm send-keys -t "$name" -l -- "${t:1}"
-    else
-      tm send-keys -t "$name" "$t"
-    fi
-  done
-}
-
 # finish CASE: waits for the program to end; prints its exit status.
 finish() {
   if ! until_ok 20 test -s "$WORK/$1.status"; then

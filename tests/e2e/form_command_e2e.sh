@@ -90,20 +90,6 @@ form_shown() {
   }
 }
 
-# press CASE TOKEN...: one send-keys per token; "=text" is typed literally, anything else is a
-# tmux key name.
-press() {
-  local name=$1 t
-  shift
-  for t in "$@"; do
-    if [ "${t:0:1}" = "=" ]; then
-      tm send-keys -t "$name" -l -- "${t:1}"
-    else
-      tm send-keys -t "$name" "$t"
-    fi
-  done
-}
-
 # finish CASE WANT: waits for the command to end and checks its exit status and that the
 # terminal's modes came back as they were.
 finish() {

@@ -3,7 +3,7 @@
 // host that does what hosts may do around a form (catch a signal, fork a helper):
 //
 //   form_program [--bell] [--confirm] [--width N] [--fields N] [--wait-first] [--catch SIGNAL]
-//                [--fork-child FD] [--fault] [--exit STATUS]
+//                [--fork-child FD] [--fault] [--exit STATUS] [--state]
 //
 // It paints a title line and one field of unedited input (picture " "), or N such fields on rows
 // of their own with --fields, reads the form, and once the terminal is given back prints how the
@@ -29,8 +29,16 @@
 //   t  calls std::terminate()
 //   r  returns out of RunOnTerminal, through the library's way out, and ends with status 0
 //   x  writes a line on its copy of the screen, then ends with std::exit(0)
-// Until then a signal may end it or stop it. Exit status: RunOnTerminal's (0 when the form was
-// read), 2 for a bad command line.
+// Until then a signal may end it or stop it. With --state, last of all, it prints what of the
+// process's own state taking the terminal touches, as found before RunOnTerminal and as left after
+// it, on a line each: its open descriptors with their flags, its blocked signals, the signals that
+// have a handler or are ignored, and its alternate stack:
+//
+//   State before: fds 0:2:0 1:2:0 2:2:0 | blocked | handled 13:ignored | alternate stack none
+//   State after: fds 0:2:0 1:2:0 2:2:0 | blocked | handled 13:ignored | alternate stack none
+//
+// Exit status: RunOnTerminal's (0 when the form was read), 2 for a bad command line.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -75,6 +83,7 @@ struct Settings {
   int catch_signal = 0;  // 0: none
   int child_fd = -1;     // -1: no helper is forked
   int exit_status = -1;  // -1: the form code returns
+  bool state = false;
 };
 
 // The helper's commands (--fork-child).
@@ -84,6 +93,8 @@ constexpr char kChildTerminate = 't';
 constexpr char kChildReturn = 'r';
 constexpr char kChildStdExit = 'x';
 constexpr std::size_t kPageBytes = 4096;
+// --state looks at the descriptors below this: the program opens no more than a few.
+constexpr int kStateFds = 64;
 
 volatile std::sig_atomic_t g_caught = 0;
 
@@ -117,6 +128,45 @@ void RunChild(int fd) {
   ::_exit(0);
 }
 
+// What of the process's own state taking the terminal touches, on one line (--state).
+std::string ProcessState() {
+  std::string out = "fds";
+  for (int fd = 0; fd < kStateFds; ++fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0) continue;
+    out += " " + std::to_string(fd) + ":" + std::to_string(flags) + ":" +
+           std::to_string(::fcntl(fd, F_GETFD));
+  }
+  sigset_t blocked;
+  ::sigprocmask(SIG_BLOCK, nullptr, &blocked);
+  out += " | blocked";
+  for (int sig = 1; sig < NSIG; ++sig)
+    if (sigismember(&blocked, sig) == 1) out += " " + std::to_string(sig);
+  out += " | handled";
+  for (int sig = 1; sig < NSIG; ++sig) {
+    struct sigaction now {};
+    if (::sigaction(sig, nullptr, &now) != 0) continue;
+    const bool info = (now.sa_flags & SA_SIGINFO) != 0;
+    if (!info && now.sa_handler == SIG_DFL) continue;
+    out += " " + std::to_string(sig) + ":";
+    if (!info && now.sa_handler == SIG_IGN) {
+      out += "ignored";
+    } else {
+      const auto at = info ? reinterpret_cast<std::uintptr_t>(now.sa_sigaction)
+                           : reinterpret_cast<std::uintptr_t>(now.sa_handler);
+      out += std::to_string(at) + ":" + std::to_string(now.sa_flags);
+    }
+  }
+  stack_t stack{};
+  out += " | alternate stack ";
+  if (::sigaltstack(nullptr, &stack) != 0 || (stack.ss_flags & SS_DISABLE))
+    out += "none";
+  else
+    out += std::to_string(reinterpret_cast<std::uintptr_t>(stack.ss_sp)) + ":" +
+           std::to_string(stack.ss_size);
+  return out;
+}
+
 // False when the command line is not understood.
 bool Parse(int argc, char** argv, Settings& s) {
   for (int i = 1; i < argc; ++i) {
@@ -129,6 +179,8 @@ bool Parse(int argc, char** argv, Settings& s) {
       s.wait_first = true;
     } else if (arg == "--fault") {
       s.fault = true;
+    } else if (arg == "--state") {
+      s.state = true;
     } else if (arg == "--fields" && i + 1 < argc) {
       s.fields = std::atoi(argv[++i]);
       if (s.fields < 1 || s.fields > kMaxFields) return false;
@@ -158,7 +210,7 @@ int main(int argc, char** argv) {
   if (!Parse(argc, argv, settings)) {
     std::fprintf(stderr,
                  "usage: %s [--bell] [--confirm] [--width 1-%d] [--fields 1-%d] [--wait-first] "
-                 "[--catch SIGNAL] [--fork-child FD] [--fault] [--exit STATUS]\n",
+                 "[--catch SIGNAL] [--fork-child FD] [--fault] [--exit STATUS] [--state]\n",
                  kProgram, kMaxWidth, kMaxFields);
     return 2;
   }
@@ -169,6 +221,7 @@ int main(int argc, char** argv) {
     sa.sa_flags = SA_RESTART;
     if (::sigaction(settings.catch_signal, &sa, nullptr) != 0) return 2;
   }
+  const std::string state_before = settings.state ? ProcessState() : std::string();
   std::vector<std::string> values(static_cast<std::size_t>(settings.fields));
   std::int16_t readkey = 0;
   bool child = false;
@@ -217,5 +270,8 @@ int main(int argc, char** argv) {
   }
   if (settings.catch_signal != 0)
     std::printf("Signal %d caught: %d\n", settings.catch_signal, static_cast<int>(g_caught));
+  if (settings.state)
+    std::printf("State before: %s\nState after: %s\n", state_before.c_str(),
+                ProcessState().c_str());
   return status;
 }

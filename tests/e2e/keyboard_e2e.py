@@ -220,7 +220,6 @@ def no_protocol():
     is pushed or popped, no byte of an answer is typed, and a lone Esc is the Esc key after its
     short wait, as on any terminal (a decoder that took the protocol to be on would wait 500 ms
     for the rest of a sequence)."""
-    bound_s = 0.3
     for kind in ("attributes", "silent"):
         s = form(kind)
         try:
@@ -236,32 +235,22 @@ def no_protocol():
             given_back(s, kind)
         finally:
             s.close()
-        times = []
-        for _ in range(3):
-            s = form(kind)
-            try:
-                if not s.started():
-                    return
-                if kind == "attributes" and not s.wait_until(
-                        lambda out: s.count("attributes"), RESULT_TIMEOUT_S):
-                    fail("attributes: no attributes request")
-                if not base.until(s.answers_taken):
-                    fail("%s: the program never read the answer and waited" % kind)
-                t0 = time.monotonic()
-                s.write(ESC)
-                got = s.result()
-                times.append(time.monotonic() - t0)
-                if got != (ESC_CODE, BLANK):
-                    fail("%s: a lone Esc: want Readkey %d, got %s" % (kind, ESC_CODE, show(got)))
-                    return
-            finally:
-                s.close()
-            if min(times) < bound_s:
-                break
-        if min(times) >= bound_s:
-            fail("%s: a lone Esc ended the form %.0f ms after it at best, want under %.0f ms" % (
-                kind, min(times) * 1000, bound_s * 1000))
-        print("%s: no flag sent; a lone Esc ended the form in %.0f ms" % (kind, min(times) * 1000))
+
+        def ready(s, kind=kind):
+            if not s.started():
+                return False
+            if kind == "attributes" and not s.wait_until(
+                    lambda out: s.count("attributes"), RESULT_TIMEOUT_S):
+                fail("attributes: no attributes request")
+            if not base.until(s.answers_taken):
+                fail("%s: the program never read the answer and waited" % kind)
+                return False
+            return True
+
+        best = base.lone_esc(kind, lambda kind=kind: form(kind), ready)
+        if best is None:
+            return
+        print("%s: no flag sent; a lone Esc ended the form in %.0f ms" % (kind, best * 1000))
 
 
 def opt_out():

@@ -14,8 +14,9 @@ own, the pseudo-terminal being its controlling terminal (job_control runs it as 
 job_shell.py, which leads the session instead); this script holds the master (what a terminal
 emulator would hold) and keeps the slave open too, so that it can read the terminal's modes after
 the program has ended and so that the program's end never hangs the terminal up. LIBRARY is
-tests/e2e/signal_at_restore.cpp's interposer, which stop_while_leaving needs. Every wait is
-bounded and generous: nothing here depends on the machine being idle.
+the interposer the case loads: tests/e2e/signal_at_restore.cpp's for stop_while_leaving,
+tests/e2e/take_fault.cpp's for failed_take. Every wait is bounded and generous: nothing here
+depends on the machine being idle.
 
 CASE is one of the functions named in CASES below. Exit status 0 passed, 1 failed.
 """
@@ -233,6 +234,40 @@ def expect_result(session, want, what):
                                                       session.proc.returncode))
 
 
+# A lone Esc ends the read without waiting for a sequence that does not come: within the bound at
+# best of LONE_ESC_TRIES runs, so that a busy machine cannot fail it, while a decoder that holds a
+# lone Esc for hundreds of milliseconds fails every run.
+LONE_ESC_BOUND_S = 0.3
+LONE_ESC_TRIES = 3
+
+
+def lone_esc(what, start, ready=Session.started):
+    """Sends a lone Esc to the form of a Session that `start()` makes, once `ready(session)` says
+    the form waits for it, up to LONE_ESC_TRIES times: the read must end with Esc's code, and
+    within LONE_ESC_BOUND_S at best. The best time in seconds, or None once a check failed."""
+    times = []
+    for _ in range(LONE_ESC_TRIES):
+        s = start()
+        try:
+            if not ready(s):
+                return None
+            t0 = time.monotonic()
+            s.write(ESC)
+            got = s.result()
+            times.append(time.monotonic() - t0)
+            if got != (ESC_CODE, BLANK):
+                fail("%s: a lone Esc: want Readkey %d, got %s" % (what, ESC_CODE, show(got)))
+                return None
+        finally:
+            s.close()
+        if min(times) < LONE_ESC_BOUND_S:
+            break
+    if min(times) >= LONE_ESC_BOUND_S:
+        fail("%s: a lone Esc ended the form %.0f ms after it at best, want under %.0f ms" % (
+            what, min(times) * 1000, LONE_ESC_BOUND_S * 1000))
+    return min(times)
+
+
 # --- Fault 2: a sequence cut in transit ---
 
 GAP_S = 0.03  # a slow link's gap inside a sequence: more than the lone-Esc rule's 25 ms
@@ -274,31 +309,9 @@ def cut_sequence():
         finally:
             s.close()
 
-    # A lone Esc: the read ends without waiting for a sequence that does not come. Best of three,
-    # so that a busy machine cannot fail it, while a decoder that holds a lone Esc for hundreds
-    # of milliseconds fails every run.
-    bound_s = 0.3
-    times = []
-    for _ in range(3):
-        s = form()
-        try:
-            if not s.started():
-                return
-            t0 = time.monotonic()
-            s.write(ESC)
-            got = s.result()
-            times.append(time.monotonic() - t0)
-            if got != (ESC_CODE, BLANK):
-                fail("a lone Esc: want Readkey %d, got %s" % (ESC_CODE, show(got)))
-                return
-        finally:
-            s.close()
-        if min(times) < bound_s:
-            break
-    if min(times) >= bound_s:
-        fail("a lone Esc: the form ended %.0f ms after it at best, want under %.0f ms" % (
-            min(times) * 1000, bound_s * 1000))
-    print("a lone Esc ended the form in %.0f ms" % (min(times) * 1000))
+    best = lone_esc("after a cut sequence", form)
+    if best is not None:
+        print("a lone Esc ended the form in %.0f ms" % (best * 1000))
 
 
 # --- Fault 3: a terminal that stops reading ---
@@ -1086,6 +1099,100 @@ def exit_in_body():
         s.close()
 
 
+# --- A take cut short at each of its steps ---
+
+STATE = re.compile(rb"State (before|after): ([^\r\n]*)")
+FAULT_NOTE = b"Fault made in "  # and the call's name: what the interposer writes as it makes one
+
+
+def settings_given_back(output):
+    """What the program sent that changes the terminal's settings, all undone: autowrap back on,
+    the cursor shown, keypad transmit and bracketed paste off; a setting never sent is as found.
+    None when so, else what is left."""
+    left = [what for what, mode, undone in (("autowrap off", rb"7", "h"),
+                                            ("the cursor hidden", rb"25", "h"),
+                                            ("keypad transmit on", rb"1", "l"),
+                                            ("bracketed paste on", rb"2004", "l"))
+            if last_mode(output, mode) not in (None, undone)]
+    return ", ".join(left) or None
+
+
+def failed_take():
+    """Whichever system call of the terminal's taking fails, or has a signal arrive inside it,
+    what the taking has set up so far is undone, by the same give-back as the end of a form: the
+    terminal's modes and settings as found, and the process's own state too (its descriptors, its
+    signal dispositions and mask, its alternate stack). A taking that cannot go on is refused with
+    its reason, a call whose failure it can do without leaves a form that works, and a signal that
+    ends the process ends it by that signal. The interposer (take_fault.cpp) makes the fault."""
+    if not EXTRA:
+        fail("failed_take needs the interposer library as its third argument")
+        return
+    # Under a sanitizer build the interposer is loaded ahead of the sanitizer's runtime, and the
+    # runtime leaves the signals and the alternate stack to the program.
+    asan = hands_off()["ASAN_OPTIONS"] + ":verify_asan_link_order=0:use_sigaltstack=0"
+    term, cont = int(signal.SIGTERM), int(signal.SIGCONT)
+    # ends: "refused" (exit status 1, the message below), "runs" (the form works: Enter ends it),
+    # "dies" (by the signal raised). written: whether the terminal may have been sent anything.
+    cases = [
+        # what                                  call           signal fails  ends       written
+        ("the modes cannot be read",            "tcgetattr",   None,  True,  "refused", False,
+         b"cannot read the terminal's modes"),
+        ("no wake pipe",                        "pipe2",       None,  True,  "refused", False,
+         b"cannot make a pipe"),
+        ("the modes cannot be set",             "tcsetattr",   None,  True,  "refused", False,
+         b"cannot set the terminal's modes"),
+        # As after a stop in the background until `fg`, on a terminal that hangs up meanwhile: the
+        # continue's handler takes the terminal, and the taking's own setting then fails.
+        ("a continue, then the modes not set",  "tcsetattr",   cont,  True,  "refused", True,
+         b"cannot set the terminal's modes"),
+        ("the terminal not opened again",       "open",        None,  True,  "runs",    True, None),
+        ("no alternate stack",                  "sigaltstack", None,  True,  "runs",    True, None),
+        ("no handler for SIGWINCH",             "sigaction",   None,  True,  "runs",    True, None),
+        ("SIGTERM among the handlers",          "sigaction",   term,  False, "dies",    False, None),
+        ("SIGTERM as the modes are set",        "tcsetattr",   term,  False, "dies",    False, None),
+        ("nothing fails",                       "",            None,  False, "runs",    True, None),
+    ]
+    for what, call, sig, fails, ends, written, message in cases:
+        env = {"LD_PRELOAD": EXTRA[0], "VELLUMIX_FAULT_CALL": call,
+               "VELLUMIX_FAULT_FAILS": "1" if fails else "0", "ASAN_OPTIONS": asan}
+        if sig is not None:
+            env["VELLUMIX_FAULT_SIGNAL"] = str(sig)
+        s = form("--state", extra_env=env)
+        try:
+            if ends == "runs":
+                if not s.started():
+                    return
+                s.write(CR)
+                expect_result(s, (ENTER, BLANK), what + ", then Enter")
+            status = s.wait_exit(RESULT_TIMEOUT_S)
+            want_status = {"refused": 1, "runs": 0, "dies": -term}[ends]
+            if status != want_status:
+                fail("%s: want exit status %d, got %s; output %r" % (
+                    what, want_status, status, bytes(s.output[-300:])))
+                continue
+            if call and FAULT_NOTE + call.encode() not in s.output:
+                fail("%s: the interposer made no fault in %s" % (what, call))
+            if message is not None and message not in s.output:
+                fail("%s: no %r in the program's output: %r" % (
+                    what, message, bytes(s.output[-300:])))
+            if s.modes() != s.modes_before:
+                fail("%s: the terminal's modes were not given back" % what)
+            if not written and ESC in s.output:
+                fail("%s: escape sequences written: %r" % (what, bytes(s.output[:80])))
+            left = settings_given_back(s.output)
+            if left:
+                fail("%s: the terminal was left with %s" % (what, left))
+            if ends != "dies":
+                states = dict(STATE.findall(s.output))
+                if len(states) != 2:
+                    fail("%s: the program did not print its state" % what)
+                elif states[b"before"] != states[b"after"]:
+                    fail("%s: the process was left changed:\n  before %s\n  after  %s" % (
+                        what, states[b"before"].decode(), states[b"after"].decode()))
+        finally:
+            s.close()
+
+
 # --- Mouse reports ---
 
 def mouse_reports():
@@ -1290,9 +1397,10 @@ def signal_while_stalled():
 
 CASES = {f.__name__: f for f in (cut_sequence, frozen_terminal, fatal_signals, ignored_signals,
                                   host_handlers, bell_storm, job_control, background_start,
-                                  stop_while_leaving, not_controlling, forked_child, error_prompt,
-                                  exit_in_body, eight_bit_controls, padding, sco_function_keys,
-                                  mouse_reports, signal_bytes, signal_while_stalled)}
+                                  stop_while_leaving, failed_take, not_controlling, forked_child,
+                                  error_prompt, exit_in_body, eight_bit_controls, padding,
+                                  sco_function_keys, mouse_reports, signal_bytes,
+                                  signal_while_stalled)}
 
 if __name__ == "__main__":
     if len(sys.argv) < 3 or sys.argv[1] not in CASES:

@@ -50,18 +50,6 @@ EOF
 write_wrapper
 # The whole screen on one line, for a failure's message.
 screen_line() { screen_of "$1" | sed '/^$/d' | tr '\n' '|'; }
-# press NAME TOKEN...: "=text" is typed literally, anything else is a tmux key name.
-press() {
-  local name=$1 t
-  shift
-  for t in "$@"; do
-    if [ "${t:0:1}" = "=" ]; then
-      tm send-keys -t "$name" -l -- "${t:1}"
-    else
-      tm send-keys -t "$name" "$t"
-    fi
-  done
-}
 pane_tty() { tm display -p -t "$1" '#{pane_tty}'; }
 # The terminal's local modes in stty's words, e.g. "-icanon -echo".
 modes_of() { stty -a -F "$1" | tr ' ;' '\n' | grep -xE -- '-?(icanon|echo)' | tr '\n' ' '; }

@@ -6,8 +6,8 @@
 #                     and the folder, which no other run has; both removed, and the server killed,
 #                     on the way out.
 #   until_ok SECONDS COMMAND...
-#   tm, screen_of, shows, write_wrapper, state_of, bytes_read, has_read, input_read, fail: see
-#   below
+#   tm, screen_of, shows, press, write_wrapper, state_of, bytes_read, has_read, input_read, fail:
+#   see below
 #
 # Exits with 77 (ctest: skipped) when tmux is not installed.
 
@@ -50,6 +50,19 @@ tm() {
 screen_of() { tm capture-pane -p -t "$1" | sed 's/ *$//'; }
 # shows PANE TEXT: true when TEXT is on PANE's screen.
 shows() { screen_of "$1" | grep -qF -- "$2"; }
+# press PANE TOKEN...: one send-keys per token; "=text" is typed literally, anything else is a
+# tmux key name.
+press() {
+  local name=$1 t
+  shift
+  for t in "$@"; do
+    if [ "${t:0:1}" = "=" ]; then
+      tm send-keys -t "$name" -l -- "${t:1}"
+    else
+      tm send-keys -t "$name" "$t"
+    fi
+  done
+}
 
 # write_wrapper: writes $WORK/wrap.sh. `wrap.sh PROGRAM DIR` runs PROGRAM between two records of
 # the terminal's modes (DIR/before and DIR/after, from stty -a), keeps its process id in DIR/pid

@@ -1,12 +1,14 @@
-// The tty layer's modes: the terminal taken (its modes saved, the program's set) and given back,
-// a setting pushed on the terminal's stack (Push) popped and pushed again in balance with them,
-// the foreground check, the wake pipe that the handlers make readable, and the terminal's size.
+// The tty layer's modes: the terminal taken (its modes saved, the program's set) and given back
+// through the undo list, a setting pushed on the terminal's stack (Push) popped and pushed again in
+// balance with them, the foreground check, the wake pipe that the handlers make readable, and the
+// terminal's size.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -50,15 +52,13 @@ bool StopInBackground(int fd) {
   return true;
 }
 
-// False in a child the host forked without exec: the terminal, its modes and the handlers' state
-// are its parent's, and the child's signals must take their course as if there were no handlers.
 bool Owner() {
   return ::getpid() == g.owner;
 }
 
-// Gives the terminal back, if the program's modes are set (or being set). A background job's
-// setting of them cannot have happened (it raises SIGTTOU first), and its handlers, which run
-// with SIGTTOU blocked, must not write modes it read from under the shell's line editor.
+// A background job's setting of the modes cannot have happened (it raises SIGTTOU first), and its
+// handlers, which run with SIGTTOU blocked, must not write modes it read from under the shell's
+// line editor.
 void Leave() {
   if (!Owner()) return;
   if (g.in_modes) {
@@ -78,11 +78,59 @@ void SendLeave(bool move) {
   g.pushed = 0;
 }
 
-// Gives the terminal back on a way out: marked first, so that a continue (or a stop the kernel
-// discards) that comes at any moment from here on cannot take it again.
-void LeaveForGood() {
+void AddUndo(SetUp step) {
+  g.undo[g.undo_size] = step;
+  // The step is in place before the list grows to hold it: a handler never reads a stale one.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  g.undo_size = g.undo_size + 1;
+}
+
+namespace {
+
+// Closed once: marked closed before the call, so that a handler that comes in the middle finds
+// nothing to close.
+void Close(int& fd) {
+  const int was = fd;
+  fd = -1;
+  if (was >= 0) ::close(was);
+}
+
+void Undo(SetUp step, Caller caller) {
+  switch (step) {
+    case SetUp::kModes:
+      Leave();
+      break;
+    case SetUp::kHandlers:
+      RemoveHandlers();
+      break;
+    case SetUp::kAltStack:
+      if (caller == Caller::kProgram) RemoveAltStack();
+      break;
+    case SetUp::kTaken:
+      g.taken = 0;
+      break;
+    case SetUp::kReopened:
+      Close(g.nb);
+      break;
+    case SetUp::kWakePipe:
+      Close(g.wake_write);
+      Close(g.wake_read);
+      break;
+  }
+}
+
+}  // namespace
+
+void GiveBack(Caller caller) {
   g.leaving = 1;
-  Leave();
+  // A step leaves the list only once it is undone: the program's give-back holds no ending signal
+  // (a frozen terminal must not keep one from ending it), so a handler may come in the middle of
+  // an undo, and then does it again rather than skip it. A handler's give-back ends the process:
+  // it never returns into the program's.
+  while (g.undo_size > 0) {
+    Undo(g.undo[g.undo_size - 1], caller);
+    g.undo_size = g.undo_size - 1;
+  }
 }
 
 void Wake() {
@@ -90,10 +138,9 @@ void Wake() {
   [[maybe_unused]] const ssize_t n = ::write(g.wake_write, &byte, 1);
 }
 
-// After a stop (or a stop the kernel discarded), or any continue: the program's modes again and
-// a repaint, if the program is in the foreground. A background job (continued by `bg`) leaves the
-// terminal's modes alone, whatever the shell has set on it since, and the program is woken to
-// stop itself until `fg` (AwaitForeground), as any program that needs its terminal does.
+// A background job (continued by `bg`) leaves the terminal's modes alone, whatever the shell has
+// set on it since, and the program is woken to stop itself until `fg` (AwaitForeground), as any
+// program that needs its terminal does.
 void Resume() {
   if (!g.taken || g.leaving || !Owner()) return;
   if (!Foreground(g.in)) {
@@ -132,7 +179,6 @@ void Resume() {
 namespace {
 
 void Keep(std::string_view bytes, char* into, std::size_t& size) {
-  if (bytes.size() > kMaxSetupBytes) throw std::length_error("terminal set-up bytes too long");
   std::memcpy(into, bytes.data(), bytes.size());
   size = bytes.size();
 }
@@ -148,13 +194,6 @@ int OpenNonBlocking(int fd) {
   }
   std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
   return ::open(path, kFlags);
-}
-
-void CloseDescriptors() {
-  if (g.wake_read >= 0) ::close(g.wake_read);
-  if (g.wake_write >= 0) ::close(g.wake_write);
-  if (g.nb >= 0) ::close(g.nb);
-  g.wake_read = g.wake_write = g.nb = -1;
 }
 
 // The stop and continue signals, held across the giving back of the terminal and the removal of
@@ -197,11 +236,19 @@ void WaitForForeground(int fd) {
   }
 }
 
+// Take refused, with whatever it has set up so far undone: by the one give-back.
+[[noreturn]] void Refuse(const char* what, int err) {
+  Give();
+  throw TerminalUnavailable(std::string(what) + std::strerror(err));
+}
+
 }  // namespace
 
 void Take(int in_fd, int out_fd, std::string_view enter, std::string_view leave, std::size_t move) {
-  if (g.taken) throw std::logic_error("the terminal is already taken");
+  if (g.taken || g.undo_size != 0) throw std::logic_error("the terminal is already taken");
   if (move > leave.size()) throw std::logic_error("the cursor's move is longer than `leave`");
+  if (enter.size() > kMaxSetupBytes || leave.size() > kMaxSetupBytes)
+    throw std::length_error("terminal set-up bytes too long");
   // On any other terminal the keyboard's signals go to another session's foreground job, or to
   // nobody, and the program can never tell whether it is in the foreground: job control cannot
   // work, and a shell may be reading the same terminal.
@@ -220,7 +267,7 @@ void Take(int in_fd, int out_fd, std::string_view enter, std::string_view leave,
   termios raw = saved;
   // No line editing, echo or literal-next. No signals raised by the tty either: Ctrl-C, Ctrl-Z and
   // Ctrl-\ arrive as bytes, and the terminal's device raises their signals itself, but for those
-  // in a paste (tty.hpp).
+  // in a paste (keyboard_protocol.hpp).
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN | ISIG);
   // Enter arrives as CR, Ctrl-S and Ctrl-Q as keys, all eight bits kept.
   raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
@@ -228,16 +275,11 @@ void Take(int in_fd, int out_fd, std::string_view enter, std::string_view leave,
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
 
-  int fds[2];
-  if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0)
-    throw TerminalUnavailable(std::string("cannot make a pipe: ") + std::strerror(errno));
+  // What the handlers read, none installed yet.
   g.in = in_fd;
   g.out = out_fd;
-  g.nb = OpenNonBlocking(out_fd);
   g.saved = saved;
   g.raw = raw;
-  g.wake_read = fds[0];
-  g.wake_write = fds[1];
   Keep(enter, g.enter, g.enter_size);
   Keep(leave, g.leave, g.leave_size);
   g.move_size = move;
@@ -246,27 +288,36 @@ void Take(int in_fd, int out_fd, std::string_view enter, std::string_view leave,
   g.resized = 0;
   g.leaving = 0;
   g.in_background = 0;
+  g.in_modes = 0;
   g.paired = 0;
   g.pushed = 0;
+
+  // From here on each step goes on the undo list as it is set up, and a failure gives back what
+  // the list holds, as Give does.
+  AddUndo(SetUp::kWakePipe);
+  int fds[2];
+  if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) Refuse("cannot make a pipe: ", errno);
+  g.wake_read = fds[0];
+  g.wake_write = fds[1];
+  AddUndo(SetUp::kReopened);
+  g.nb = OpenNonBlocking(out_fd);
+  AddUndo(SetUp::kTaken);
   g.taken = 1;
+  AddUndo(SetUp::kAltStack);
   InstallAltStack();
+  AddUndo(SetUp::kHandlers);
   InstallHandlers();
 
   // Sent to the background since it found the foreground above, the program stops here (SIGTTOU)
-  // until `fg`, with every signal deliverable: `kill %1` ends it.
+  // until `fg`, with every signal deliverable: `kill %1` ends it; and the continue's handler sets
+  // the modes itself (Resume), which a failure here must undo all the same.
+  AddUndo(SetUp::kModes);
   g.applying = 1;
   const int set = ::tcsetattr(in_fd, TCSANOW, &raw);
   const int err = errno;
-  g.in_modes = set == 0;
+  if (set == 0) g.in_modes = 1;
   g.applying = 0;
-  if (set != 0) {
-    g.taken = 0;
-    RemoveHandlers();
-    RemoveAltStack();
-    CloseDescriptors();
-    throw TerminalUnavailable(std::string("cannot set the terminal's modes: ") +
-                              std::strerror(err));
-  }
+  if (set != 0) Refuse("cannot set the terminal's modes: ", err);
   Write(enter);
 }
 
@@ -297,15 +348,10 @@ bool Push(std::string_view push, std::string_view pop) {
 }
 
 void Give() {
-  if (!g.taken) return;
+  if (g.undo_size == 0) return;
   const HoldJobControl hold;
-  // A handler that runs meanwhile gives the terminal back itself; doing it twice is harmless. In
-  // a child forked without exec, only the child's own copies go.
-  LeaveForGood();
-  g.taken = 0;
-  RemoveHandlers();
-  RemoveAltStack();
-  CloseDescriptors();
+  // In a child forked without exec, only the child's own copies go (Leave writes nothing there).
+  GiveBack(Caller::kProgram);
 }
 
 bool InProgramModes() {
@@ -368,7 +414,7 @@ bool Size(int fd, int& rows, int& cols) {
 }
 
 [[noreturn]] void HangUp() {
-  LeaveForGood();
+  GiveBack(Caller::kProgram);
   DieBy(SIGHUP);
 }
 

@@ -1,6 +1,6 @@
-// The tty layer's signal handlers: one table of the signals handled and what each is, the
-// alternate stack the faults run on, and the handlers themselves, which only give the terminal
-// back (tty_modes.cpp), take it again, or report.
+// The tty layer's signal handlers: one table of the signals handled and what each does (Kind),
+// the alternate stack the faults run on, and the handlers themselves, which only give the
+// terminal back (GiveBack, or Leave for a stop: tty_modes.cpp), take it again, or report.
 #include <cerrno>
 #include <csignal>
 
@@ -86,7 +86,7 @@ void Unblock(int sig) {
 namespace {
 
 extern "C" void OnEndingSignal(int sig) {
-  LeaveForGood();
+  GiveBack(Caller::kHandler);
   DieBy(sig);
 }
 
@@ -99,7 +99,7 @@ extern "C" void OnFatalSignal(int sig, siginfo_t* info, void*) {
   // whatever the disposition): the terminal is given back first.
   if (sent && g.ignored[sig] && !(sig == SIGABRT && info != nullptr && info->si_pid == ::getpid()))
     return;
-  LeaveForGood();
+  GiveBack(Caller::kHandler);
   // The signal's own course: death by it, with a core dump where the system keeps them. A fault
   // the processor raised happens again when the handler returns, and meets that course; a signal
   // that was sent is sent again for it.

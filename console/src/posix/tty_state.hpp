@@ -1,7 +1,7 @@
-// The tty layer's own state, shared by its three parts: the modes and the wake pipe
+// The tty layer's own state, shared by its three parts: the modes, the wake pipe and the undo list
 // (tty_modes.cpp), the signal handlers (tty_signals.cpp) and the write loop (tty_write.cpp).
 // Everything here may be called from a signal handler unless it says otherwise: it makes only
-// async-signal-safe calls (write, poll, fcntl, tcgetattr, tcsetattr, tcgetpgrp, getpid,
+// async-signal-safe calls (write, poll, close, fcntl, tcgetattr, tcsetattr, tcgetpgrp, getpid,
 // sigaction, raise).
 #pragma once
 
@@ -18,6 +18,22 @@ namespace vellumix::tty {
 
 // Signal numbers run from 1 to below this.
 constexpr int kSignalSlots = NSIG;
+
+// What Take sets up, one step at a time, in this order; the undo list (State::undo) holds the
+// steps set up so far, and GiveBack undoes them from the last to the first.
+enum class SetUp : unsigned char {
+  kWakePipe,  // the wake pipe made
+  kReopened,  // the terminal opened again, non-blocking (State::nb)
+  kTaken,     // State::taken set: the handlers act from now on
+  kAltStack,  // the alternate stack the faults run on, where the host had none
+  kHandlers,  // the handlers installed over the host's dispositions
+  kModes,     // the program's modes set and `enter` sent; undone by Leave, as a stop undoes it
+};
+// Each step is set up once per Take.
+constexpr std::size_t kSetUpSteps = static_cast<std::size_t>(SetUp::kModes) + 1;
+// Who gives the terminal back: a handler leaves the alternate stack, which it may be running on
+// and whose removal is no async-signal-safe call; the process ends on it.
+enum class Caller { kProgram, kHandler };
 
 // What the handlers act on. Written by the program only before the handlers are installed, or
 // as single flags the handlers read.
@@ -55,6 +71,8 @@ struct State {
   bool ignored[kSignalSlots]{};  // a fault signal the host had set to be ignored
   stack_t old_alt_stack{};
   bool own_alt_stack = false;
+  SetUp undo[kSetUpSteps]{};  // the steps Take has set up, in order
+  volatile std::sig_atomic_t undo_size = 0;
 };
 
 extern State g;
@@ -73,14 +91,22 @@ bool StopInBackground(int fd);
 // False in a child the host forked without exec: the terminal, its modes and the handlers' state
 // are its parent's, and the child's signals must take their course as if there were no handlers.
 bool Owner();
-// Gives the terminal back, if the program's modes are set (or being set).
+// The program's side, never a handler's: puts `step` on the undo list, just before Take sets it
+// up, so that a handler that comes in the middle of setting it up finds it there. Every step's
+// undo does only what has been done, and may be done twice.
+void AddUndo(SetUp step);
+// Undoes every step of the undo list, the last first, and empties it: the one way the terminal
+// is given back for good, whether by Give (the device's give-back, std::exit's and
+// std::terminate's included), by a failed Take, by HangUp or by the handler of a signal that ends
+// the process. Marked first, so that a continue (or a stop the kernel discards) that comes at any
+// moment from then on cannot take the terminal again.
+void GiveBack(Caller caller);
+// Gives the terminal back, if the program's modes are set (or being set): the undo of
+// SetUp::kModes, and what a stop does.
 void Leave();
 // Writes what undoes `enter` and a push kept: the pop, if pushed, and `leave`, with its cursor's
 // move at the end when `move`. Leaves the modes alone.
 void SendLeave(bool move);
-// Gives the terminal back on a way out: marked first, so that a continue (or a stop the kernel
-// discards) that comes at any moment from here on cannot take it again.
-void LeaveForGood();
 // Makes the wake pipe readable.
 void Wake();
 // After a stop (or a stop the kernel discarded), or any continue: the program's modes again and
@@ -88,11 +114,13 @@ void Wake();
 // settings given back if a stop that no handler saw left them set.
 void Resume();
 
-// --- tty_signals.cpp (the program's side: never from a handler) ---
+// --- tty_signals.cpp ---
 
+// The program's side, never a handler's.
 void InstallAltStack();
 void RemoveAltStack();
-// Installs the handlers, each over a disposition the host left at its default (see tty.hpp).
+// The program's side, never a handler's: installs the handlers, each over a disposition the host
+// left at its default (tty_signals.cpp says which).
 void InstallHandlers();
 // Puts back what the host had, except where the host installed a handler over ours meanwhile.
 void RemoveHandlers();

@@ -10,11 +10,8 @@
 //   // fs.Readkey tells how the read ended (the exit codes below, plus kChangeMark if changed)
 //
 // A host's mistake is a console error (ConsoleError, console_error.hpp) that names the routine,
-// the field and the console operation that failed: a position outside the screen, a prompt that
-// leaves its value no column on the row, a colour outside the palette, a Delimiter that is not one
-// byte, channel 1 closed ("Illegal function call", "Bad file name or number"); a field number
-// outside 1 to 256, a read of a field never declared ("Subscript out of range"). Beyond these the
-// routines check nothing.
+// the field and the console operation that failed; each routine below says what it refuses, and
+// beyond that the routines check nothing.
 //
 // Threads: the routines draw on and read keys from the one console of the process (console.hpp),
 // which one thread at a time drives; a FormState belongs to that thread while a routine runs.

@@ -287,6 +287,43 @@ TEST(EditField, JustifiedOnBottomRowsDoesNotScroll) {
   }
 }
 
+// The change mark, key by key: each key of the editor pressed once in an untouched field, then Esc
+// for the keys that stay in it. Ctrl-Y and Delete set the mark, whether or not the text changes;
+// no other key does, Backspace and Insert included.
+TEST(EditField, ChangeMarkByKey) {
+  struct Case {
+    const char* keys;
+    std::int16_t readkey;
+  };
+  const Case cases[] = {
+      {"<Enter>", 16},
+      {"<CtrlY><Esc>", 268},
+      {"<Down>", 5},
+      {"<Up>", 4},
+      {"<PgDn>", 7},
+      {"<PgUp>", 6},
+      {"<CtrlEnd>", 14},
+      {"<x:85>", 14},
+      {"<Right><Left><Esc>", 12},
+      {"<Right><Esc>", 12},
+      {"<End><Home><Esc>", 12},
+      {"<End><Esc>", 12},
+      {"<Del><Esc>", 268},
+      {"<Ins><Esc>", 12},
+      {"<Right><BS><Esc>", 12},
+      {"<Esc>", 12},
+      {"<End><CtrlY><Esc>", 268},
+  };
+  for (const Case& c : cases) {
+    VirtualConsole vc(Script(c.keys));
+    FormState fs;
+    OpenScreenChannel();
+    std::string value = "abcde";
+    EditField(fs, kRow, kCol, kPrompt, value, " ");
+    EXPECT_EQ(fs.Readkey, c.readkey) << c.keys;
+  }
+}
+
 // An empty value has no column: nothing is written, insert mode does not run away, and the keys
 // that move on or end still work.
 TEST(EditField, EmptyValue) {
