@@ -96,8 +96,7 @@ struct TerminalDevice::Start {
   RenderOptions options;
   std::string enter;  // what the tty layer sends when it takes the terminal, and on resuming
   std::string leave;  // and what it sends on every way out, kMoveBelow last
-  const char* keyboard_protocol =
-      nullptr;  // keyboard_protocol::kEnvironmentVariable's value, or null
+  const char* keyboard_protocol = nullptr;  // keyboard_protocol::kEnvironmentVariable, or null
 
   Start() : ends(OpenEnds()) {
     try {
