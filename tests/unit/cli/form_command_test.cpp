@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "form_args.hpp"
-#include "support/key_script.hpp"
+#include "support/key_names.hpp"
 #include "vellumix/cp437.hpp"
 #include "vellumix/version.hpp"
 #include "vellumix/virtual_console.hpp"
@@ -20,7 +20,7 @@
 namespace vellumix::cli {
 namespace {
 
-using testing::Script;
+using key_names::Script;
 
 ParseResult Parse(std::initializer_list<std::string_view> args) {
   const std::vector<std::string_view> v(args);
@@ -330,7 +330,7 @@ const EndingCase kEndings[] = {
   {"<Down>abc",            kExitForward, 271},  // typed past the end of the last field
   {"<Down><End><Right>",   kExitForward, 1},
   {"<PgDn>",               kExitForward, 7},
-  {"x<CtrlEnd>",           kExitForward, 270},
+  {"x<Ctrl-End>",           kExitForward, 270},
   {"<Esc>",                kExitEsc,     12},
   {"x<Esc>",               kExitEsc,     268},
   {"<PgUp>",               kExitBack,    6},
