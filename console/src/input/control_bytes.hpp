@@ -22,10 +22,10 @@ enum class TerminalCharset {
 namespace controls {
 
 inline constexpr char kEsc = '\x1B';
-inline constexpr char kBel = '\x07';               // ends an operating system command string
-inline constexpr char kCsiIntro = '[';             // ESC [ : control sequence introducer
-inline constexpr char kSs3Intro = 'O';             // ESC O : single shift 3
-inline constexpr char kStringTerminator = '\\';    // ESC \ : string terminator
+inline constexpr char kBel = '\x07';             // ends an operating system command string
+inline constexpr char kCsiIntro = '[';           // ESC [ : control sequence introducer
+inline constexpr char kSs3Intro = 'O';           // ESC O : single shift 3
+inline constexpr char kStringTerminator = '\\';  // ESC \ : string terminator
 inline constexpr std::uint8_t kNul = 0x00;
 inline constexpr std::uint8_t kBs = 0x08;
 inline constexpr std::uint8_t kLf = 0x0A;

@@ -56,9 +56,10 @@ KeyBindings::KeyBindings(std::vector<KeyBinding> bindings) {
   // Stable, so that of bindings with the same bytes the first given stays first and is kept.
   std::stable_sort(taken_.begin(), taken_.end(),
                    [](const KeyBinding& a, const KeyBinding& b) { return a.bytes < b.bytes; });
-  taken_.erase(std::unique(taken_.begin(), taken_.end(),
-                           [](const KeyBinding& a, const KeyBinding& b) { return a.bytes == b.bytes; }),
-               taken_.end());
+  taken_.erase(
+      std::unique(taken_.begin(), taken_.end(),
+                  [](const KeyBinding& a, const KeyBinding& b) { return a.bytes == b.bytes; }),
+      taken_.end());
   csi_m_is_key_ = Lookup(taken_, kCsiM) != nullptr;
 }
 

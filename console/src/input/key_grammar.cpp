@@ -206,8 +206,8 @@ bool StartsSequence(char c) {
 
 Skipping SkipFrom(std::string_view held, TerminalCharset charset) {
   const std::size_t c1 = C1Length(held, charset);
-  const bool string = c1 != 0 ? IsStringIntro(SevenBitIntro(held, c1))
-                              : held[0] == kEsc && IsStringIntro(held[1]);
+  const bool string =
+      c1 != 0 ? IsStringIntro(SevenBitIntro(held, c1)) : held[0] == kEsc && IsStringIntro(held[1]);
   return string ? Skipping::kString : Skipping::kSequence;
 }
 

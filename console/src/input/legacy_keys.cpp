@@ -100,10 +100,10 @@ struct NumberFinal {
   unsigned mods;
 };
 constexpr NumberFinal kNumberFinals[] = {
-    {'~', kNoMods},         // CSI n ~ : the key alone, or with xterm's CSI n ; m ~
+    {'~', kNoMods},             // CSI n ~ : the key alone, or with xterm's CSI n ; m ~
     {kRxvtShiftFinal, kShift},  // CSI n $ : Shift (rxvt)
-    {'^', kCtrl},           // CSI n ^ : Ctrl (rxvt)
-    {'@', kCtrl | kShift},  // CSI n @ : Ctrl-Shift (rxvt)
+    {'^', kCtrl},               // CSI n ^ : Ctrl (rxvt)
+    {'@', kCtrl | kShift},      // CSI n @ : Ctrl-Shift (rxvt)
 };
 
 // The Linux console's F1 to F5: ESC [ [ X.
@@ -194,7 +194,8 @@ std::string SequenceKey(Intro intro, std::string_view params, char final, unsign
   for (const LetterFinal& lf : kLetterFinals) {
     if (lf.final != final || !(lf.intros & intro)) continue;
     // Alone; or the modifier as CSI m X (older terminals); or as CSI 1 ; m X.
-    if (numbers.size() == 1 && numbers[0] > 1 && !AddModifiers(numbers[0], mods)) return std::string();
+    if (numbers.size() == 1 && numbers[0] > 1 && !AddModifiers(numbers[0], mods))
+      return std::string();
     if (numbers.size() == 2 &&
         ((numbers[0] != 1 && numbers[0] != -1) || !AddModifiers(numbers[1], mods)))
       return std::string();
