@@ -117,7 +117,8 @@ inline std::vector<std::string> Script(std::string_view script) {
     } else if (name.size() > 2 && name[1] == ':' && (name[0] == 'c' || name[0] == 'x')) {
       const int code = std::stoi(name.substr(2));
       keys.push_back(name[0] == 'x' ? Ext(code) : Code(code));
-    } else if (const auto it = detail::TheTable().keys.find(name); it != detail::TheTable().keys.end()) {
+    } else if (const auto it = detail::TheTable().keys.find(name);
+               it != detail::TheTable().keys.end()) {
       keys.push_back(it->second);
     } else {
       throw std::invalid_argument("unknown key name <" + name + ">");
