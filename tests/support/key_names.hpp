@@ -101,6 +101,7 @@ inline const Table& TheTable() {
 
 // The keys of `script`. An unknown name, or a "<" without its ">", throws std::invalid_argument.
 inline std::vector<std::string> Script(std::string_view script) {
+  const auto& named = detail::TheTable().keys;
   std::vector<std::string> keys;
   for (std::size_t i = 0; i < script.size(); ++i) {
     if (script[i] != '<') {
@@ -117,8 +118,7 @@ inline std::vector<std::string> Script(std::string_view script) {
     } else if (name.size() > 2 && name[1] == ':' && (name[0] == 'c' || name[0] == 'x')) {
       const int code = std::stoi(name.substr(2));
       keys.push_back(name[0] == 'x' ? Ext(code) : Code(code));
-    } else if (const auto it = detail::TheTable().keys.find(name);
-               it != detail::TheTable().keys.end()) {
+    } else if (const auto it = named.find(name); it != named.end()) {
       keys.push_back(it->second);
     } else {
       throw std::invalid_argument("unknown key name <" + name + ">");
