@@ -6,13 +6,11 @@
 // a letter or digit as Alt with that key. Whatever it does not know is dropped whole, so an
 // unknown sequence can never be typed into a field. Its parts, each with its rules:
 //   - key_grammar.hpp: where each key, sequence or control string ends (control_bytes.hpp: the
-//     C1 forms of the controls, sent by a terminal set to 8-bit controls);
+//     controls' C1 forms);
 //   - key_bindings.hpp: the keys of the terminal's own description, looked up first;
-//   - legacy_keys.hpp: the built-in tables of what xterm and its kin, rxvt and the Linux console
-//     send;
-//   - protocol_keys.hpp: the keyboard protocol of kitty and the terminals that took it up, where
-//     every key decodes to the key string it decodes to without the protocol;
-//   - bracketed_paste.hpp: a paste, in which only text and line ends are keys.
+//   - legacy_keys.hpp: the built-in tables;
+//   - protocol_keys.hpp: the keyboard protocol of kitty and the terminals that took it up;
+//   - bracketed_paste.hpp: a paste's rules.
 // Besides keys it reports to the terminal's device what is meant for it (TakeReports): Ctrl-C,
 // Ctrl-\ and Ctrl-Z, for the device to raise their signals (the tty does not: tty.hpp), and the
 // terminal's answers to the device's queries.
