@@ -14,9 +14,9 @@
 #include "core/shadow.hpp"
 #include "input/key_decoder.hpp"
 #include "output/renderer.hpp"
+#include "support/key_names.hpp"
 #include "vellumix/console.hpp"
 #include "vellumix/form.hpp"
-#include "vellumix/keys.hpp"
 #include "vellumix/virtual_console.hpp"
 
 namespace vellumix {
@@ -29,16 +29,14 @@ constexpr std::int16_t kCol = 12;
 const std::string kPrompt = "Accepts Unedited Input  --> ";
 const std::string kAnyPicture = " ";
 
-std::string Ext(std::uint8_t scan_code) {
-  return ExtendedKey(scan_code);
-}
+using key_names::Key;
 
 // The cycle repeated, then Enter to leave the field.
 std::vector<std::string> Script(const std::vector<std::string>& cycle) {
   std::vector<std::string> keys;
   keys.reserve(cycle.size() * kCycles + 1);
   for (int i = 0; i < kCycles; ++i) keys.insert(keys.end(), cycle.begin(), cycle.end());
-  keys.push_back(KeyOf(key::kEnter));
+  keys.push_back(Key("<Enter>"));
   return keys;
 }
 
@@ -84,46 +82,45 @@ void RunField(benchmark::State& state, const std::vector<std::string>& keys) {
 // Overwrite: Home, then characters up to the column before the last (typing into the last
 // column leaves the field).
 void BM_Overwrite(benchmark::State& state) {
-  static const auto keys = Script(Then({Ext(scan::kHome)}, Repeat("x", kFieldWidth - 1)));
+  static const auto keys = Script(Then({Key("<Home>")}, Repeat("x", kFieldWidth - 1)));
   RunField(state, keys);
 }
 
 // Insert mode (toggled once per cycle and back), Home, characters inserted.
 void BM_Insert(benchmark::State& state) {
-  static const auto keys = Script(Then({Ext(scan::kInsert), Ext(scan::kHome)},
-                                       Then(Repeat("y", kFieldWidth - 2), {Ext(scan::kInsert)})));
+  static const auto keys = Script(
+      Then({Key("<Ins>"), Key("<Home>")}, Then(Repeat("y", kFieldWidth - 2), {Key("<Ins>")})));
   RunField(state, keys);
 }
 
 // Delete at the cursor, which stays in the first column.
 void BM_Delete(benchmark::State& state) {
-  static const auto keys = Script(Repeat(Ext(scan::kDelete), kFieldWidth));
+  static const auto keys = Script(Repeat(Key("<Del>"), kFieldWidth));
   RunField(state, keys);
 }
 
 // End, then Backspace back to the second column (Backspace in the first column leaves).
 void BM_Backspace(benchmark::State& state) {
-  static const auto keys =
-      Script(Then({Ext(scan::kEnd)}, Repeat(KeyOf(key::kBackspace), kFieldWidth - 1)));
+  static const auto keys = Script(Then({Key("<End>")}, Repeat(Key("<BS>"), kFieldWidth - 1)));
   RunField(state, keys);
 }
 
 // Right and Left in turn.
 void BM_LeftRight(benchmark::State& state) {
-  static const auto keys = Script({Ext(scan::kRight), Ext(scan::kLeft)});
+  static const auto keys = Script({Key("<Right>"), Key("<Left>")});
   RunField(state, keys);
 }
 
 // Ctrl-Y in the middle of the field.
 void BM_ClearToEnd(benchmark::State& state) {
-  static const auto keys = Script(Then(
-      {Ext(scan::kHome)}, Then(Repeat(Ext(scan::kRight), 12), Repeat(KeyOf(key::kCtrlY), 12))));
+  static const auto keys =
+      Script(Then({Key("<Home>")}, Then(Repeat(Key("<Right>"), 12), Repeat(Key("<Ctrl-Y>"), 12))));
   RunField(state, keys);
 }
 
 // A key the field ignores (Tab): the cost of awaiting a key and presenting the screen.
 void BM_IgnoredKey(benchmark::State& state) {
-  static const auto keys = Script({KeyOf(key::kTab)});
+  static const auto keys = Script({Key("<Tab>")});
   RunField(state, keys);
 }
 

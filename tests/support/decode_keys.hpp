@@ -1,19 +1,18 @@
 // The key decoder as the tests run it: bytes in as a terminal delivers them (in reads of some
 // size, with gaps between them), then the time for whatever is held to be completed; keys out.
-// And readable names for the keys expected of it.
+// The keys expected are written by name (key_names.hpp).
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "input/key_decoder.hpp"
-#include "vellumix/keys.hpp"
+#include "support/key_names.hpp"
 
 namespace vellumix::decoding {
 
@@ -65,28 +64,10 @@ inline Keys Decode(const KeyDecoder& decoder, std::string_view bytes, std::size_
 // `bytes` in one read and again a byte at a time: the two must decode the same.
 inline Keys DecodeBothWays(const KeyDecoder& decoder, std::string_view bytes) {
   const Keys whole = Decode(decoder, bytes);
-  EXPECT_EQ(Decode(decoder, bytes, 1), whole) << "fed a byte at a time";
+  const Keys bytewise = Decode(decoder, bytes, 1);
+  EXPECT_EQ(bytewise, whole) << "fed a byte at a time: " << key_names::Names(bytewise) << " for "
+                             << key_names::Names(whole);
   return whole;
-}
-
-inline std::string Ext(std::uint8_t scan_code) {
-  return ExtendedKey(scan_code);
-}
-// F1 to F12 alone and with Shift, Ctrl and Alt.
-inline std::string FnWith(int n, std::uint8_t f1, std::uint8_t f11) {
-  return ExtendedKey(static_cast<std::uint8_t>(n <= 10 ? f1 + (n - 1) : f11 + (n - 11)));
-}
-inline std::string Fn(int n) {
-  return FnWith(n, scan::kF1, scan::kF11);
-}
-inline std::string ShiftFn(int n) {
-  return FnWith(n, scan::kShiftF1, scan::kShiftF11);
-}
-inline std::string CtrlFn(int n) {
-  return FnWith(n, scan::kCtrlF1, scan::kCtrlF11);
-}
-inline std::string AltFn(int n) {
-  return FnWith(n, scan::kAltF1, scan::kAltF11);
 }
 
 }  // namespace vellumix::decoding

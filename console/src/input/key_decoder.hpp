@@ -1,32 +1,19 @@
 // The key decoder: the bytes a terminal sends, and the time between them, in; key strings
 // (keys.hpp) out. Pure: it reads no clock and no file; the caller says how much time passed.
 //
-// It understands what xterm and the terminals that follow it, tmux, screen, rxvt and the Linux
-// console send for the cursor and editing keys and F1 to F12, with Shift, Ctrl and Alt, in normal
-// and application cursor-key mode. Each such key comes out as NUL and its PC scan code. An Esc
-// followed quickly by a letter or digit is Alt with that key. Characters beyond ASCII come out as
-// their code page 437 code. Whatever it does not know is dropped whole, so an unknown sequence can
-// never be typed into a field; so are control strings (a terminal's answers, titles and the like:
-// ESC ], ESC P, ESC _, ESC ^ and ESC X up to BEL or ESC \), and mouse reports in the X10
-// encoding (ESC [ M and three bytes), which a terminal goes on sending after a program that asked
-// for them ended.
-//
-// A terminal set to 8-bit controls sends CSI, SS3 and the string controls as C1 controls (0x9B
-// for ESC [, 0x8F for ESC O, 0x9C for ESC \...): as one byte where the charset is ISO 8859-1, as
-// the characters U+0080 to U+009F where it is UTF-8. They read exactly as their 7-bit forms; any
-// other C1 control is dropped. (Bytes 0x80-0x9F that are not a C1 control in the charset's
-// encoding, a lone 0x9B in UTF-8, are not characters either, and are dropped alone.)
-//
-// A terminal's own description (its terminfo entry) may add key bindings, which are looked up
-// before the built-in tables: see the constructor.
-//
-// It also reads the keyboard protocol of kitty and the terminals that took it up, where keys come
-// as CSI number ; modifiers u (kitty_keys.hpp): every key there decodes to the key string it
-// decodes to without the protocol. Besides keys it reports to the terminal's device what is
-// meant for it (TakeReports): Ctrl-C, Ctrl-\ and Ctrl-Z, as bytes and, under the protocol, as
-// keys, for the device to raise their signals (the tty does not: tty.hpp), and the terminal's
-// answers to the device's queries. And it reads bracketed pastes (CSI 200 ~ text CSI 201 ~), in
-// which only text and line ends are keys: no byte of a paste acts as a key or raises a signal.
+// Each key comes out as the PC keyboard has it: a character beyond ASCII as its code page 437
+// code, a cursor, editing or function key as NUL and its PC scan code, an Esc followed quickly by
+// a letter or digit as Alt with that key. Whatever it does not know is dropped whole, so an
+// unknown sequence can never be typed into a field. Its parts, each with its rules:
+//   - key_grammar.hpp: where each key, sequence or control string ends (control_bytes.hpp: the
+//     controls' C1 forms);
+//   - key_bindings.hpp: the keys of the terminal's own description, looked up first;
+//   - legacy_keys.hpp: the built-in tables;
+//   - protocol_keys.hpp: the keyboard protocol of kitty and the terminals that took it up;
+//   - bracketed_paste.hpp: a paste's rules.
+// Besides keys it reports to the terminal's device what is meant for it (TakeReports): Ctrl-C,
+// Ctrl-\ and Ctrl-Z, for the device to raise their signals (the tty does not: tty.hpp), and the
+// terminal's answers to the device's queries.
 #pragma once
 
 #include <cstddef>
@@ -34,19 +21,12 @@
 #include <string_view>
 #include <vector>
 
+#include "input/bracketed_paste.hpp"
+#include "input/control_bytes.hpp"
+#include "input/key_bindings.hpp"
+#include "input/key_grammar.hpp"
+
 namespace vellumix {
-
-namespace kitty {
-struct Sequence;  // a sequence of the keyboard protocol, as the library reads it
-}
-
-// A key as a terminal's description names it: the bytes the terminal sends, and the key string
-// they stand for.
-struct KeyBinding {
-  std::string bytes;  // as the terminal sends them
-  std::string key;    // the key string (keys.hpp)
-  friend bool operator==(const KeyBinding&, const KeyBinding&) = default;  // member by member
-};
 
 // The decoder of one terminal's input: bytes and the times they came in, key strings out.
 class KeyDecoder {
@@ -64,32 +44,12 @@ class KeyDecoder {
   // then has lost it; it is ended, and what it held dropped. Meanwhile keys typed are read as the
   // paste's text.
   static constexpr int kPasteTimeoutMs = 3000;
-  // The most bytes held for one key. Longer sequences are unknown ones; they are skipped to their
-  // end without being held.
-  static constexpr std::size_t kMaxHeld = 32;
+  // The most bytes held for one key (the grammar's limit).
+  static constexpr std::size_t kMaxHeld = grammar::kMaxHeld;
 
-  // How the terminal encodes characters beyond ASCII.
-  enum class Charset {
-    kUtf8,    // UTF-8: a character of two to four bytes is one key
-    kLatin1,  // one byte per character, bytes 160 to 255 being ISO 8859-1
-  };
+  using Charset = TerminalCharset;
 
-  // `bindings` rename sequences: where the bytes of a whole sequence, as the built-in grammar
-  // reads it, are those of a binding, the binding's key comes out instead of what the built-in
-  // tables say (nothing, for a sequence they do not know). Bytes that are not one whole sequence
-  // (the start of one, or two) are never matched. A binding never changes where a sequence ends,
-  // nor what is held or for how long, with one exception: a binding for ESC [ M makes CSI M a
-  // sequence ended by its M, where without one it begins a mouse report of three bytes more. And
-  // since only bytes that start with Esc and are more than Esc alone are taken, with a
-  // well-formed key string, it cannot make a character or a control byte into another key. Of
-  // two bindings with the same bytes, the first is taken. The keyboard protocol's own sequences
-  // (its keys as CSI ... u, the terminal's answers, the paste markers) are never renamed, and no
-  // binding applies inside a paste.
-  //
-  // A binding that starts with a C1 control byte (0x9B, 0x8F...), as the entries of terminals with
-  // 8-bit controls write them, is taken in its 7-bit form (ESC [, ESC O...), and a sequence is
-  // looked up in its 7-bit form too: the binding matches the key whichever form the terminal sends
-  // it in, in either charset.
+  // `bindings` are the keys of the terminal's own description (key_bindings.hpp).
   explicit KeyDecoder(Charset charset = Charset::kUtf8, std::vector<KeyBinding> bindings = {});
 
   // Bytes that arrived `elapsed_ms` after the previous call of Feed or Idle. Appends every key
@@ -102,7 +62,9 @@ class KeyDecoder {
   // True while bytes are held for the rest of a key, and while a paste is open (its next byte,
   // the end marker included, is waited for kPasteTimeoutMs from the last byte; then the paste is
   // ended, and what it held dropped).
-  bool Pending() const { return !held_.empty() || skip_ != Skipping::kNothing || paste_; }
+  bool Pending() const {
+    return !held_.empty() || skip_ != grammar::Skipping::kNothing || paste_.Open();
+  }
   // The deadline: how many milliseconds may pass, from the last Feed or Idle, before the decoder
   // must be told (by Idle) so that it completes what it holds; -1 when nothing is held and no
   // paste is open, so the caller may wait for the next byte without a limit. A caller that waits
@@ -149,7 +111,7 @@ class KeyDecoder {
     return r;
   }
   // True between the markers of a bracketed paste.
-  bool Pasting() const { return paste_; }
+  bool Pasting() const { return paste_.Open(); }
 
  private:
   // Adds `elapsed_ms` to the time since the last byte; once that reaches the timeout of what is
@@ -162,38 +124,20 @@ class KeyDecoder {
   unsigned SignalReport(char32_t code) const;
   // Decodes every key that is complete at the front of held_.
   void Drain(std::vector<std::string>& keys);
-  // One byte while an over-long sequence or string is being skipped; false when the byte is not
-  // part of it and is to be decoded afresh.
-  bool Skip(char byte);
   // Acts on a sequence of the keyboard protocol (a key, an answer, a paste marker): the key it
   // types, or empty.
-  std::string TakeProtocol(const kitty::Sequence& sequence);
-  // In a paste: `key`, which the `length` bytes at the front of held_ decode to, cleared unless
-  // those bytes are text or a line end; and `length` cut to 1 where an Esc begins no sequence.
-  void Paste(std::size_t& length, std::string& key);
-
-  // What is being dropped without being held, once it grew past kMaxHeld.
-  enum class Skipping {
-    kNothing,
-    kSequence,   // a control sequence, up to its final byte
-    kString,     // a control string (ESC ], ESC P, ESC _, ESC ^, ESC X), up to BEL or ESC backslash
-    kStringEsc,  // an Esc inside a control string: a backslash after it ends the string
-    kStringC1Lead,  // in UTF-8, the first byte of a C1 control inside a control string: ST if
-                    // its second is 0x9C
-  };
+  std::string TakeProtocol(const keyboard_protocol::Sequence& sequence);
 
   Charset charset_;
-  std::vector<KeyBinding> bindings_;  // the bindings taken, sorted by their bytes
-  std::string held_;                  // bytes of a key not yet complete
-  int held_ms_ = 0;                   // time since the last byte arrived, while bytes are held
-  Skipping skip_ = Skipping::kNothing;
+  KeyBindings bindings_;
+  BracketedPaste paste_;
+  std::string held_;  // bytes of a key not yet complete
+  int held_ms_ = 0;   // time since the last byte arrived, while bytes are held
+  grammar::Skipping skip_ = grammar::Skipping::kNothing;
   bool key_protocol_ = false;    // SetKeyProtocol
   SignalChars signal_chars_;     // SetSignalChars
   unsigned reports_ = 0;         // bits of Report not yet taken
   bool flags_answered_ = false;  // the terminal answered the query for its keyboard flags
-  bool paste_ = false;           // between the markers of a bracketed paste
-  bool paste_after_cr_ = false;  // in a paste, the last key was a CR's Enter: an LF is no other
-  bool csi_m_is_key_ = false;    // a binding makes CSI M a key: it starts no mouse report
 };
 
 }  // namespace vellumix

@@ -8,7 +8,7 @@
 
 #include "posix/tty.hpp"
 
-namespace vellumix::keyboard {
+namespace vellumix::keyboard_protocol {
 namespace {
 
 // The query for the terminal's keyboard flags, then the primary device attributes request, in
@@ -24,7 +24,7 @@ constexpr std::string_view kPop = "\x1B[<u";
 constexpr std::string_view kPasteOn = "\x1B[?2004h";
 constexpr std::string_view kPasteOff = "\x1B[?2004l";
 
-// What kProtocolVariable says to keep the protocol off.
+// What kEnvironmentVariable says to keep the protocol off.
 constexpr std::string_view kOff = "0";
 
 // The character for which the tty would raise a signal, from its c_cc slot; 0 for none.
@@ -37,10 +37,10 @@ char SignalChar(cc_t c) {
 
 }  // namespace
 
-Protocol::Protocol(const char* setting)
+Session::Session(const char* setting)
     : wanted_(setting == nullptr || std::string_view(setting) != kOff) {}
 
-void Protocol::AddPaste(std::string& enter, std::string& leave) {
+void Session::AddPaste(std::string& enter, std::string& leave) {
   if (enter.size() + kPasteOn.size() > tty::kMaxSetupBytes ||
       leave.size() + kPasteOff.size() > tty::kMaxSetupBytes)
     return;
@@ -48,7 +48,7 @@ void Protocol::AddPaste(std::string& enter, std::string& leave) {
   leave.insert(0, kPasteOff);
 }
 
-void Protocol::Start(KeyDecoder& decoder) {
+void Session::Start(KeyDecoder& decoder) {
   // The characters of the modes in force: the tty layer changes none of them. Read whatever the
   // protocol's setting: a terminal left with flags pushed (by a program that crashed) sends its
   // keys in the protocol's forms all the same.
@@ -61,7 +61,7 @@ void Protocol::Start(KeyDecoder& decoder) {
   if (wanted_) tty::Write(kQuery);
 }
 
-bool Protocol::Handle(unsigned reports, KeyDecoder& decoder) {
+bool Session::Handle(unsigned reports, KeyDecoder& decoder) {
   // The push now, and from then on its pop on every way out and every stop, and the push again
   // on every resume after one (tty::Push).
   if ((reports & KeyDecoder::kSpeaksProtocol) && wanted_ && !on_ && tty::Push(kPush, kPop)) {
@@ -92,4 +92,4 @@ bool Protocol::Handle(unsigned reports, KeyDecoder& decoder) {
   return drop;
 }
 
-}  // namespace vellumix::keyboard
+}  // namespace vellumix::keyboard_protocol

@@ -2,7 +2,8 @@
 // device sends to find out whether the terminal speaks the protocol, to turn it and bracketed
 // paste on and off, and what it does with the key decoder's reports. Part of the terminal's device
 // (terminal_device.cpp), which makes the calls; the tty layer (tty.hpp) keeps the bytes its
-// handlers send.
+// handlers send. What the terminal's sequences mean is the key decoder's (input/protocol_keys.hpp,
+// input/bracketed_paste.hpp).
 //
 // Detection never delays the form. Once the terminal is taken, it is asked for its keyboard flags
 // (CSI ? u) and then for its primary device attributes (CSI c), which every terminal answers, in
@@ -34,16 +35,16 @@
 
 #include "input/key_decoder.hpp"
 
-namespace vellumix::keyboard {
+namespace vellumix::keyboard_protocol {
 
 // The environment variable that keeps the protocol off when it is "0".
-inline constexpr const char* kProtocolVariable = "VELLUMIX_KEYBOARD_PROTOCOL";
+inline constexpr const char* kEnvironmentVariable = "VELLUMIX_KEYBOARD_PROTOCOL";
 
 // The terminal's keyboard protocol, from the taking of the terminal to its giving back.
-class Protocol {
+class Session {
  public:
-  // `setting` is the value of kProtocolVariable, or null when it is unset.
-  explicit Protocol(const char* setting);
+  // `setting` is the value of kEnvironmentVariable, or null when it is unset.
+  explicit Session(const char* setting);
 
   // Bracketed paste turned on by `enter` and off by `leave`, within the tty layer's bound; left
   // out where it would not fit.
@@ -67,4 +68,4 @@ class Protocol {
   bool flush_on_signal_ = true;  // the tty's modes flush its input on a signal character
 };
 
-}  // namespace vellumix::keyboard
+}  // namespace vellumix::keyboard_protocol

@@ -109,7 +109,7 @@ struct TerminalDevice::Start {
   RenderOptions options;
   std::string enter;  // what the tty layer sends when it takes the terminal, and on resuming
   std::string leave;  // and what it sends on every way out, kMoveBelow last
-  const char* keyboard_protocol = nullptr;  // keyboard::kProtocolVariable's value, or null
+  const char* keyboard_protocol = nullptr;  // keyboard_protocol::kEnvironmentVariable, or null
 
   Start() : ends(OpenEnds()) {
     try {
@@ -133,8 +133,8 @@ struct TerminalDevice::Start {
       enter += profile.keypad_transmit;
       leave.insert(0, profile.keypad_local);
     }
-    keyboard::Protocol::AddPaste(enter, leave);
-    keyboard_protocol = std::getenv(keyboard::kProtocolVariable);
+    keyboard_protocol::Session::AddPaste(enter, leave);
+    keyboard_protocol = std::getenv(keyboard_protocol::kEnvironmentVariable);
   }
 };
 

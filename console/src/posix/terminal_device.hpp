@@ -70,9 +70,9 @@ class TerminalDevice : public Device, private tty::InputWatch {
   Renderer renderer_;
   Input input_;
   KeyReader reader_;
-  keyboard::Protocol protocol_;  // the keyboard protocol's detection, and the decoder's reports
-  bool input_ready_ = false;     // the last wait found input
-  std::string out_bytes_;        // scratch for the renderer's output
+  keyboard_protocol::Session protocol_;  // the protocol's detection, the decoder's reports
+  bool input_ready_ = false;             // the last wait found input
+  std::string out_bytes_;                // scratch for the renderer's output
   // Read while an update waited: its keys, and the decoder's reports besides the signals, for the
   // next Read.
   std::deque<std::string> keys_while_writing_;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "input/key_decoder.hpp"
+#include "input/key_bindings.hpp"
 #include "terminfo/terminfo.hpp"
 
 namespace vellumix {

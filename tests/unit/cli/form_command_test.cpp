@@ -14,7 +14,7 @@
 #include "form_answers.hpp"
 #include "form_args.hpp"
 #include "form_output.hpp"
-#include "support/key_script.hpp"
+#include "support/key_names.hpp"
 #include "vellumix/cp437.hpp"
 #include "vellumix/form.hpp"
 #include "vellumix/version.hpp"
@@ -23,7 +23,7 @@
 namespace vellumix::cli {
 namespace {
 
-using testing::Script;
+using key_names::Script;
 
 ParseResult Parse(std::initializer_list<std::string_view> args) {
   const std::vector<std::string_view> v(args);
@@ -457,7 +457,7 @@ const EndingCase kEndings[] = {
   {"<Down>abc",            kExitForward, 271},  // typed past the end of the last field
   {"<Down><End><Right>",   kExitForward, 1},
   {"<PgDn>",               kExitForward, 7},
-  {"x<CtrlEnd>",           kExitForward, 270},
+  {"x<Ctrl-End>",           kExitForward, 270},
   {"<Esc>",                kExitEsc,     12},
   {"x<Esc>",               kExitEsc,     268},
   {"<PgUp>",               kExitBack,    6},
@@ -582,7 +582,7 @@ struct RefusalCase {
 const RefusalCase kRefusals[] = {
   {"Enter through an empty required field",    "<Enter><Enter><Enter>", "Name needs a value", 3},
   {"PgDn from the first field",                "<PgDn>",                "Name needs a value", 3},
-  {"Ctrl-End",                                 "Ada<Enter>12<CtrlEnd>", "Postcode needs a value matching ^[0-9]{5}$", 4},
+  {"Ctrl-End",                                 "Ada<Enter>12<Ctrl-End>", "Postcode needs a value matching ^[0-9]{5}$", 4},
   {"a value the pattern refuses",              "Ada<Enter>1234<PgDn>",  "Postcode needs a value matching ^[0-9]{5}$", 4},
   {"the pattern's match is of the whole value", "Ada<Enter>123456<PgDn>", "Postcode needs a value matching ^[0-9]{5}$", 4},
   {"blanks are no value",                      "   <Enter><PgDn>",      "Name needs a value", 3},
@@ -603,7 +603,7 @@ TEST(FormCommandRead, ARefusedValueIsSaidOnRow25AndReadAgain) {
 
 TEST(FormCommandRead, AnEmptyValueIsCheckedByRequiredAlone) {
   // Postcode left empty: its pattern does not apply, and the read ends.
-  VirtualConsole vc(Script("Ada<CtrlEnd>"));
+  VirtualConsole vc(Script("Ada<Ctrl-End>"));
   const FormOutcome out = ReadCommandForm(CheckedForm());
   EXPECT_EQ(out.status, kExitForward);
   EXPECT_EQ(Row25(vc), "  Enter: next field   PgDn: finish   PgUp: back   Esc: cancel");

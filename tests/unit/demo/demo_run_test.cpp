@@ -2,14 +2,14 @@
 #include <gtest/gtest.h>
 
 #include "demo.hpp"
-#include "support/key_script.hpp"
+#include "support/key_names.hpp"
 #include "vellumix/console.hpp"
 #include "vellumix/virtual_console.hpp"
 
 namespace vellumix {
 namespace {
 
-using testing::Script;
+using key_names::Script;
 
 std::string At12(const std::string& text) {
   std::string row = std::string(11, ' ') + text;
@@ -26,7 +26,7 @@ TEST(DemoRun, ResultLineShowsHowTheReadEnded) {
       {"<Enter><Enter><Enter><Enter>42<Enter>", 272},
       {"<Esc>", 12},
       {"<Enter><Enter>abc<Esc>", 268},
-      {"<Enter>x<CtrlEnd>", 270},
+      {"<Enter>x<Ctrl-End>", 270},
       {"<PgDn>", 7},
       {"<Up>", 4},
       {"<Down><Down><Down><Down><Down>", 5},

@@ -3,7 +3,7 @@
 
 #include <ostream>
 
-#include "support/key_script.hpp"
+#include "support/key_names.hpp"
 #include "vellumix/console.hpp"
 #include "vellumix/form.hpp"
 #include "vellumix/virtual_console.hpp"
@@ -11,7 +11,7 @@
 namespace vellumix {
 namespace {
 
-using testing::Script;
+using key_names::Script;
 
 // One field at row 5, column 1, prompt "P": with delimiters the value starts in column 3.
 constexpr std::int16_t kRow = 5;
@@ -82,13 +82,13 @@ const EditCase kCases[] = {
   {"EnterUntouched",        " ", "abcde", "<Enter>",          {}, {16, "abcde", "abcde", 3, 0}},
   {"EscAfterTyping",        " ", "abcde", "xy<Esc>",          {}, {268, "abcde", "xycde", 5, 0}},
   {"EscUntouched",          " ", "abcde", "<Esc>",            {}, {12, "abcde", "abcde", 3, 0}},
-  {"EscAfterCtrlY",         " ", "abcde", "<CtrlY><Esc>",     {}, {268, "abcde", "     ", 3, 0}},
+  {"EscAfterCtrlY",         " ", "abcde", "<Ctrl-Y><Esc>",     {}, {268, "abcde", "     ", 3, 0}},
   {"EscAfterDelete",        " ", "abcde", "<Del><Esc>",       {}, {268, "abcde", "bcde ", 3, 0}},
   {"Up",                    " ", "abcde", "<Up>",             {}, {4, "abcde", "abcde", 3, 0}},
   {"Down",                  " ", "abcde", "<Down>",           {}, {5, "abcde", "abcde", 3, 0}},
   {"PgUp",                  " ", "abcde", "<PgUp>",           {}, {6, "abcde", "abcde", 3, 0}},
   {"PgDnChanged",           " ", "abcde", "x<PgDn>",          {}, {263, "xbcde", "xbcde", 4, 0}},
-  {"CtrlEndChanged",        " ", "abcde", "z<CtrlEnd>",       {}, {270, "zbcde", "zbcde", 4, 0}},
+  {"CtrlEndChanged",        " ", "abcde", "z<Ctrl-End>",       {}, {270, "zbcde", "zbcde", 4, 0}},
   {"ShiftF2LikeCtrlEnd",    " ", "abcde", "<x:85>",           {}, {14, "abcde", "abcde", 3, 0}},
   {"CtrlEndWithDigitsPic",  "#", "12345", "<x:117>",          {}, {14, "12345", "12345", 3, 0}},
   {"LeftInFirstColumn",     " ", "abcde", "x<Left><Left>",    {}, {256, "xbcde", "xbcde", 3, 0}},
@@ -96,7 +96,7 @@ const EditCase kCases[] = {
   {"BackspaceFirstColumn",  " ", "abcde", "<BS>",             {}, {0, "abcde", "abcde", 3, 0}},
   {"RightFromLastColumn",   " ", "abcde", "<End><Right>",     {}, {1, "abcde", "abcde", 7, 0}},
   {"RightPastChanged",      " ", "abcde", "x<End><Right>",    {}, {257, "xbcde", "xbcde", 7, 0}},
-  {"DownChanged",           " ", "abcde", "<CtrlY><Down>",    {}, {261, "     ", "     ", 3, 0}},
+  {"DownChanged",           " ", "abcde", "<Ctrl-Y><Down>",    {}, {261, "     ", "     ", 3, 0}},
   {"PgUpChanged",           " ", "abcde", "<End><Del><PgUp>", {}, {262, "abcd ", "abcd ", 7, 0}},
   {"TypedIntoLastColumn",   " ", "     ", "abcde",            {}, {271, "abcde", "abcde", 8, 0}},
   {"TypedPastRingsBell",    " ", "     ", "abcde",            kBellOnly, {271, "abcde", "abcde", 8, 1}},
@@ -108,8 +108,8 @@ const EditCase kCases[] = {
   {"RightThenType",         " ", "abcde", "<Right>Z<Enter>",  {}, {272, "aZcde", "aZcde", 5, 0}},
   {"UnnamedKeyIgnored",     " ", "abcde", "<F1><x:200><Enter>", {}, {16, "abcde", "abcde", 3, 0}},
   // Clearing, deleting, rubbing out.
-  {"CtrlYFromFirstColumn",  " ", "abcde", "<CtrlY><Enter>",   {}, {272, "     ", "     ", 3, 0}},
-  {"CtrlYFromMiddle",       " ", "abcde", "<Right><Right><CtrlY><Enter>", {}, {272, "ab   ", "ab   ", 5, 0}},
+  {"CtrlYFromFirstColumn",  " ", "abcde", "<Ctrl-Y><Enter>",   {}, {272, "     ", "     ", 3, 0}},
+  {"CtrlYFromMiddle",       " ", "abcde", "<Right><Right><Ctrl-Y><Enter>", {}, {272, "ab   ", "ab   ", 5, 0}},
   {"DeleteLastColumn",      " ", "abcde", "<End><Del><Enter>", {}, {272, "abcd ", "abcd ", 7, 0}},
   {"DeleteMiddle",          " ", "abcde", "<Right><Del><Enter>", {}, {272, "acde ", "acde ", 4, 0}},
   {"BackspaceRubsOutLeft",  " ", "abcde", "<Right><Right><Right><BS><Enter>", {}, {16, "ab de", "ab de", 5, 0}},
@@ -297,12 +297,12 @@ TEST(EditField, ChangeMarkByKey) {
   };
   const Case cases[] = {
       {"<Enter>", 16},
-      {"<CtrlY><Esc>", 268},
+      {"<Ctrl-Y><Esc>", 268},
       {"<Down>", 5},
       {"<Up>", 4},
       {"<PgDn>", 7},
       {"<PgUp>", 6},
-      {"<CtrlEnd>", 14},
+      {"<Ctrl-End>", 14},
       {"<x:85>", 14},
       {"<Right><Left><Esc>", 12},
       {"<Right><Esc>", 12},
@@ -312,7 +312,7 @@ TEST(EditField, ChangeMarkByKey) {
       {"<Ins><Esc>", 12},
       {"<Right><BS><Esc>", 12},
       {"<Esc>", 12},
-      {"<End><CtrlY><Esc>", 268},
+      {"<End><Ctrl-Y><Esc>", 268},
   };
   for (const Case& c : cases) {
     VirtualConsole vc(Script(c.keys));
@@ -338,7 +338,7 @@ TEST(EditField, EmptyValue) {
       {kConfirmBell, "xy<Enter>", 16, 2},  // and stays there with Confirm
       {{}, "<Ins>xyz<Home><End><Right>", 1, 0},
       {kBellOnly, "<Ins>xyz<Enter>", 16, 0},  // insert mode never ends nor rings
-      {{}, "<Del><CtrlY><Enter>", 272, 0},
+      {{}, "<Del><Ctrl-Y><Enter>", 272, 0},
       {{}, "<BS>", 0, 0},
       {{}, "<Left>", 0, 0},
       {{}, "<Down>", 5, 0},

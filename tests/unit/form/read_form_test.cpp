@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "support/key_script.hpp"
+#include "support/key_names.hpp"
 #include "vellumix/console.hpp"
 #include "vellumix/form.hpp"
 #include "vellumix/virtual_console.hpp"
@@ -13,7 +13,7 @@
 namespace vellumix {
 namespace {
 
-using testing::Script;
+using key_names::Script;
 using namespace std::string_view_literals;
 
 // Three fields of width 3 on rows 2 to 4; values "111", "222", "333".
@@ -57,8 +57,8 @@ const ReadCase kReads[] = {
   {"<Enter><PgDn>",                                  7, 2, {"111", "222", "333"}},
   {"<Enter>x<PgDn>",                               263, 2, {"111", "x22", "333"}},
   {"<Enter><Enter><Esc>",                           12, 3, {"111", "222", "333"}},
-  {"<CtrlEnd>",                                     14, 1, {"111", "222", "333"}},
-  {"<Enter>x<CtrlEnd>",                            270, 2, {"111", "x22", "333"}},
+  {"<Ctrl-End>",                                     14, 1, {"111", "222", "333"}},
+  {"<Enter>x<Ctrl-End>",                            270, 2, {"111", "x22", "333"}},
   // Esc on the third field after changing the first: the first's change is kept.
   {"X<Enter><Enter>Y<Esc>",                        268, 3, {"X11", "222", "333"}},
 };

@@ -20,9 +20,9 @@ using namespace browser_mods;
 
 constexpr unsigned kNone = 0;
 
-using decoding::Code;
-using decoding::Ext;
 using decoding::kNoKey;
+using key_names::Code;
+using key_names::Ext;
 using Case = decoding::EventCase<BrowserKeyEvent>;
 
 void Check(const std::vector<Case>& cases) {

@@ -41,9 +41,9 @@ std::uint16_t Fn(int n) {
   return static_cast<std::uint16_t>(vk::kF1 + n - 1);
 }
 
-using decoding::Code;
-using decoding::Ext;
 using decoding::kNoKey;
+using key_names::Code;
+using key_names::Ext;
 using Case = decoding::EventCase<ConsoleKeyEvent>;
 
 void Check(const std::vector<Case>& cases) {

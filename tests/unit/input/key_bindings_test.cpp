@@ -8,7 +8,7 @@
 
 #include "input/key_decoder.hpp"
 #include "support/decode_keys.hpp"
-#include "vellumix/keys.hpp"
+#include "support/key_names.hpp"
 
 namespace vellumix {
 namespace {
@@ -23,30 +23,31 @@ KeyDecoder With(std::vector<KeyBinding> bindings,
   return KeyDecoder(charset, std::move(bindings));
 }
 
-const std::string kF1 = ExtendedKey(scan::kF1);
-const std::string kF2 = ExtendedKey(scan::kF1 + 1);
-const std::string kShiftTab = ExtendedKey(scan::kShiftTab);
-const std::string kUp = ExtendedKey(scan::kUp);
-const std::string kAltA = ExtendedKey(scan::kAltA);
+using key_names::Key;
+using key_names::Script;
+
+const std::string kF1 = Key("<F1>");
+const std::string kF2 = Key("<F2>");
 
 TEST(KeyBindings, RenameWholeSequencesKnownOrNot) {
   const std::vector<KeyBinding> bindings = {
-      {"\x1B\t", kShiftTab},   // the Linux console's Shift-Tab: Alt-Tab, no PC key, built in
-      {"\x1B[24~", kF2},       // a known sequence given another key
-      {"\x1B[99~", kF1},       // an unknown sequence given a key
-      {"\x1BOx", KeyOf('q')},  // SS3 x, keypad 8 in the built-in tables
+      {"\x1B\t",
+       Key("<Shift-Tab>")},  // the Linux console's Shift-Tab: Alt-Tab, no PC key, built in
+      {"\x1B[24~", kF2},     // a known sequence given another key
+      {"\x1B[99~", kF1},     // an unknown sequence given a key
+      {"\x1BOx", Key("q")},  // SS3 x, keypad 8 in the built-in tables
   };
   EXPECT_EQ(DecodeBothWays(With(bindings),
                            "\x1B\t"
                            "a\x1B[24~\x1B[99~\x1BOx\x1B[A"),
-            (Keys{kShiftTab, KeyOf('a'), kF2, kF1, KeyOf('q'), kUp}));
+            Script("<Shift-Tab>a<F2><F1>q<Up>"));
   // Without them, the built-in tables.
   EXPECT_EQ(DecodeBothWays(With({}),
                            "\x1B\t"
                            "a\x1B[24~\x1B[99~\x1BOx"),
-            (Keys{KeyOf('a'), ExtendedKey(scan::kF12), KeyOf('8')}));
+            Script("a<F12>8"));
   // Alt with a renamed sequence is the built-in Alt form, not the binding.
-  EXPECT_EQ(DecodeBothWays(With(bindings), "\x1B\x1B[24~"), Keys{ExtendedKey(scan::kAltF12)});
+  EXPECT_EQ(DecodeBothWays(With(bindings), "\x1B\x1B[24~"), Script("<Alt-F12>"));
 }
 
 TEST(KeyBindings, OnlyWholeSequencesStartingWithEscAreTaken) {
@@ -54,47 +55,47 @@ TEST(KeyBindings, OnlyWholeSequencesStartingWithEscAreTaken) {
     const char* name;
     KeyBinding binding;
     std::string typed;
-    Keys expected;  // what the decoder makes of `typed`: as without the binding
+    const char* expected;  // what the decoder makes of `typed`, as without the binding, by name
   } cases[] = {
-      {"a printable character", {"a", kF1}, "a", {KeyOf('a')}},
-      {"a character of two bytes", {"\xC3\xA9", kF1}, "\xC3\xA9", {KeyOf(130)}},
-      {"a control byte", {"\x08", ExtendedKey(scan::kLeft)}, "\x08", {KeyOf(key::kBackspace)}},
-      {"Esc alone", {"\x1B", kF1}, "\x1B", {KeyOf(key::kEsc)}},
-      {"the start of a sequence", {"\x1B[1", kF1}, "\x1B[15~", {ExtendedKey(scan::kF1 + 4)}},
-      {"the start of an SS3", {"\x1BO", kF1}, "\x1BOA", {kUp}},
-      {"two sequences", {"\x1B[A\x1B[A", kF1}, "\x1B[A\x1B[A", {kUp, kUp}},
-      {"a sequence and a character", {"\x1B[Ax", kF1}, "\x1B[Ax", {kUp, KeyOf('x')}},
+      {"a printable character", {"a", kF1}, "a", "a"},
+      {"a character of two bytes", {"\xC3\xA9", kF1}, "\xC3\xA9", "<c:130>"},
+      {"a control byte", {"\x08", Key("<Left>")}, "\x08", "<BS>"},
+      {"Esc alone", {"\x1B", kF1}, "\x1B", "<Esc>"},
+      {"the start of a sequence", {"\x1B[1", kF1}, "\x1B[15~", "<F5>"},
+      {"the start of an SS3", {"\x1BO", kF1}, "\x1BOA", "<Up>"},
+      {"two sequences", {"\x1B[A\x1B[A", kF1}, "\x1B[A\x1B[A", "<Up><Up>"},
+      {"a sequence and a character", {"\x1B[Ax", kF1}, "\x1B[Ax", "<Up>x"},
       {"Alt-a and more",
        {"\x1B"
         "ab",
         kF1},
        "\x1B"
        "ab",
-       {kAltA, KeyOf('b')}},
-      {"a malformed key string", {"\x1B[A", "xy"}, "\x1B[A", {kUp}},
-      {"NUL as a key", {"\x1B[A", std::string(1, '\0')}, "\x1B[A", {kUp}},
-      {"an empty key", {"\x1B[A", ""}, "\x1B[A", {kUp}},
+       "<Alt-A>b"},
+      {"a malformed key string", {"\x1B[A", "xy"}, "\x1B[A", "<Up>"},
+      {"NUL as a key", {"\x1B[A", std::string(1, '\0')}, "\x1B[A", "<Up>"},
+      {"an empty key", {"\x1B[A", ""}, "\x1B[A", "<Up>"},
       {"longer than any key is held",
        {"\x1B[" + std::string(40, '1') + "~", kF1},
        "\x1B[" + std::string(40, '1') + "~z",
-       {KeyOf('z')}},
+       "z"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(DecodeBothWays(With({c.binding}), c.typed), c.expected) << c.name;
+    EXPECT_EQ(DecodeBothWays(With({c.binding}), c.typed), Script(c.expected)) << c.name;
 }
 
 // Bindings as the entries of terminals with 8-bit controls write them, with a C1 control first
 // (0x9B CSI, 0x8F SS3), and in 7-bit form: each matches its key in either form, as the terminal
 // sends it in ISO 8859-1 (one byte) or UTF-8 (U+009B, U+008F).
 TEST(KeyBindings, EightBitAndSevenBitFormsAreOne) {
-  const std::string kPgDn = ExtendedKey(scan::kPgDn);
+  const std::string kPgDn = Key("<PgDn>");
   const std::string csi = "\x9B", ss3 = "\x8F";                    // as ISO 8859-1 sends them
   const std::string utf8_csi = "\xC2\x9B", utf8_ss3 = "\xC2\x8F";  // as UTF-8 does
   const std::vector<KeyBinding> bindings = {
-      {csi + "6~", kPgDn},      // a known sequence, as vt220-8bit's knp
-      {csi + "47~", kF1},       // an unknown one
-      {ss3 + "x", KeyOf('q')},  // SS3 x, keypad 8 in the built-in tables
-      {"\x1B[48~", kF2},        // 7-bit, to be sent as a C1 control
+      {csi + "6~", kPgDn},    // a known sequence, as vt220-8bit's knp
+      {csi + "47~", kF1},     // an unknown one
+      {ss3 + "x", Key("q")},  // SS3 x, keypad 8 in the built-in tables
+      {"\x1B[48~", kF2},      // 7-bit, to be sent as a C1 control
   };
   const struct {
     const char* name;
@@ -108,12 +109,12 @@ TEST(KeyBindings, EightBitAndSevenBitFormsAreOne) {
       {"7-bit", "\x1B[6~\x1B[47~\x1BOx\x1B[48~", KeyDecoder::Charset::kUtf8},
   };
   for (const auto& f : forms) {
-    EXPECT_EQ(DecodeBothWays(With(bindings, f.charset), f.typed),
-              (Keys{kPgDn, kF1, KeyOf('q'), kF2}))
+    EXPECT_EQ(DecodeBothWays(With(bindings, f.charset), f.typed), Script("<PgDn><F1>q<F2>"))
         << f.name;
   }
   // Of a binding in each form for the same key, the first given is kept.
-  EXPECT_EQ(DecodeBothWays(With({{csi + "24~", kF1}, {"\x1B[24~", kF2}}), "\x1B[24~"), Keys{kF1});
+  EXPECT_EQ(DecodeBothWays(With({{csi + "24~", kF1}, {"\x1B[24~", kF2}}), "\x1B[24~"),
+            Script("<F1>"));
   // A C1 control alone is no sequence, and is not looked up: IND (0x84) is ESC D in 7-bit form.
   EXPECT_EQ(
       DecodeBothWays(With({{"\x84", kF1}, {csi, kF2}}, KeyDecoder::Charset::kLatin1), "\x84" + csi),
@@ -125,7 +126,7 @@ TEST(KeyBindings, EightBitAndSevenBitFormsAreOne) {
 // Bound in either form, it is the key in either form, so that it starts no mouse report: a report
 // the terminal sends all the same is that key and three characters.
 TEST(KeyBindings, CsiMBoundIsTheKey) {
-  const Keys f1_xyz = {kF1, KeyOf('x'), KeyOf('y'), KeyOf('z')};
+  const Keys f1_xyz = Script("<F1>xyz");
   for (const std::string& bound : {std::string("\x1B[M"), std::string("\x9B"
                                                                       "M")}) {
     SCOPED_TRACE(bound[0] == '\x1B' ? "bound as ESC [ M" : "bound as 8-bit CSI M");
@@ -140,21 +141,19 @@ TEST(KeyBindings, CsiMBoundIsTheKey) {
                              "Mxyz"),
               f1_xyz)
         << "in ISO 8859-1";
-    EXPECT_EQ(DecodeBothWays(With({{bound, kF1}}), "\x1B[M !!"),
-              (Keys{kF1, KeyOf(' '), KeyOf('!'), KeyOf('!')}));
+    EXPECT_EQ(DecodeBothWays(With({{bound, kF1}}), "\x1B[M !!"), Script("<F1> !!"));
   }
   // Other bindings leave CSI M what it is without any: the start of a mouse report.
-  EXPECT_EQ(DecodeBothWays(With({{"\x1B[G", kF2}, {"\x1B[M!", kF1}}), "\x1B[M !!x"),
-            Keys{KeyOf('x')});
+  EXPECT_EQ(DecodeBothWays(With({{"\x1B[G", kF2}, {"\x1B[M!", kF1}}), "\x1B[M !!x"), Script("x"));
 }
 
 TEST(KeyBindings, FirstOfTheSameBytesWinsAndTimingIsUnchanged) {
   const std::vector<KeyBinding> bindings = {
-      {"\x1B[23~", ExtendedKey(scan::kF11)},
-      {"\x1B[23~", ExtendedKey(scan::kShiftF1)},
+      {"\x1B[23~", Key("<F11>")},
+      {"\x1B[23~", Key("<Shift-F1>")},
       {"\x1BOP", kF2},
   };
-  EXPECT_EQ(DecodeBothWays(With(bindings), "\x1B[23~"), Keys{ExtendedKey(scan::kF11)});
+  EXPECT_EQ(DecodeBothWays(With(bindings), "\x1B[23~"), Script("<F11>"));
   // A lone Esc and ESC O alone time out as always, though bindings start with them.
   KeyDecoder d(KeyDecoder::Charset::kUtf8, bindings);
   Keys keys;
@@ -163,9 +162,9 @@ TEST(KeyBindings, FirstOfTheSameBytesWinsAndTimingIsUnchanged) {
   d.Idle(KeyDecoder::kEscTimeoutMs - 1, keys);
   EXPECT_TRUE(keys.empty());
   d.Idle(kLongAfter, keys);
-  EXPECT_EQ(keys, Keys{KeyOf(key::kEsc)});
-  EXPECT_EQ(DecodeBothWays(With(bindings), "\x1BO"), Keys{ExtendedKey(scan::kAltQ + 8)});
-  EXPECT_EQ(DecodeBothWays(With(bindings), "\x1BOP"), Keys{kF2});
+  EXPECT_EQ(keys, Script("<Esc>"));
+  EXPECT_EQ(DecodeBothWays(With(bindings), "\x1BO"), Script("<Alt-O>"));
+  EXPECT_EQ(DecodeBothWays(With(bindings), "\x1BOP"), Script("<F2>"));
 }
 
 }  // namespace

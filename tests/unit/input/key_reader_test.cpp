@@ -15,8 +15,8 @@
 
 #include "core/device.hpp"
 #include "support/fake_device.hpp"
+#include "support/key_names.hpp"
 #include "vellumix/console.hpp"
-#include "vellumix/keys.hpp"
 
 namespace vellumix {
 namespace {
@@ -125,8 +125,8 @@ class Reader : public FakeConsole {
   bool ready_ = false;
 };
 
-const std::string kEscKey = KeyOf(key::kEsc);
-const std::string kUpKey = ExtendedKey(scan::kUp);
+const std::string kEscKey = key_names::Key("<Esc>");
+const std::string kUpKey = key_names::Key("<Up>");
 
 TEST(KeyReader, WaitsWithoutALimitWhenNothingIsHeld) {
   FakeInput input({{1000, "a"}});

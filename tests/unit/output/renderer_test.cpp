@@ -18,6 +18,7 @@
 #include "core/shadow.hpp"
 #include "demo.hpp"
 #include "posix/terminal_detect.hpp"
+#include "support/cp437_glyphs.hpp"
 #include "terminfo/terminal_profile.hpp"
 #include "vellumix/cp437.hpp"
 #include "vellumix/form.hpp"
@@ -127,7 +128,7 @@ testing::AssertionResult Shows(const Term& term, const Screen& screen, const Ren
       }
       const Cell& cell = screen.At(r + 1, c + 1);
       const char32_t want_glyph =
-          o.utf8 ? Cp437ToUnicode(cell.ch) : static_cast<char32_t>(Cp437ToAscii(cell.ch));
+          o.utf8 ? cp437_glyphs::Glyph(cell.ch) : static_cast<char32_t>(Cp437ToAscii(cell.ch));
       const int fore = AttrFore(cell.attr);
       const bool bright = fore >= 8;
       const int want_fg = o.bright_colors ? kPaletteOfPc[fore] : kPaletteOfPc[fore & 7];
@@ -308,7 +309,7 @@ TEST(Renderer, ShowsEveryGlyphInEveryColour) {
     }
   }
 
-  // A few glyphs checked against their known code points rather than the table.
+  // A few glyphs by their code points, where the emulator shows them.
   Rig rig(Options(true, true));
   Screen copy = screen;
   rig.Update(copy);

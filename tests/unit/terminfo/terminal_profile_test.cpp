@@ -11,6 +11,7 @@
 
 #include "input/key_decoder.hpp"
 #include "support/decode_keys.hpp"
+#include "support/key_names.hpp"
 #include "terminfo/terminfo.hpp"
 #include "vellumix/keys.hpp"
 
@@ -19,10 +20,9 @@ namespace {
 
 namespace str = terminfo::str;
 using decoding::Decode;
-using decoding::Ext;
-using decoding::Fn;
 using decoding::Keys;
-using decoding::ShiftFn;
+using key_names::Ext;
+using key_names::Script;
 
 // --- The profile's other parts, from entries made here ---
 
@@ -333,30 +333,31 @@ TEST(RealEntries, WhatTheEntriesChange) {
   const struct {
     const char* term;
     std::string bytes;
-    Keys with_entry, built_in;
+    const char* with_entry;  // the keys, by name (key_names.hpp)
+    const char* built_in;
   } cases[] = {
       // rxvt and the Linux console send one sequence for F12 and Shift-F2: Shift-F2 is the key
       // the editor answers to (as Ctrl-End); the built-in tables, for every terminal, say F12.
-      {"rxvt-unicode-256color", "\x1B[24~", {ShiftFn(2)}, {Fn(12)}},
-      {"linux", "\x1B[24~", {ShiftFn(2)}, {Fn(12)}},
-      {"putty", "\x1B[24~", {ShiftFn(2)}, {Fn(12)}},
+      {"rxvt-unicode-256color", "\x1B[24~", "<Shift-F2>", "<F12>"},
+      {"linux", "\x1B[24~", "<Shift-F2>", "<F12>"},
+      {"putty", "\x1B[24~", "<Shift-F2>", "<F12>"},
       // and one for F11 and Shift-F1: neither is an editor key, so F11 stays.
-      {"rxvt-unicode-256color", "\x1B[23~", {Fn(11)}, {Fn(11)}},
+      {"rxvt-unicode-256color", "\x1B[23~", "<F11>", "<F11>"},
       // Shift-Tab on the Linux console is Esc Tab, which the built-in tables drop as Alt-Tab.
-      {"linux", "\x1B\t", {Ext(scan::kShiftTab)}, {}},
+      {"linux", "\x1B\t", "<Shift-Tab>", ""},
       // xterm's F12 is F12: its Shift-F2 is a sequence of its own.
-      {"xterm-256color", "\x1B[24~", {Fn(12)}, {Fn(12)}},
-      {"xterm-256color", "\x1B[1;2Q", {ShiftFn(2)}, {ShiftFn(2)}},
+      {"xterm-256color", "\x1B[24~", "<F12>", "<F12>"},
+      {"xterm-256color", "\x1B[1;2Q", "<Shift-F2>", "<Shift-F2>"},
       // The SCO consoles' F1 is ESC [ M, a sequence of its own: the keys after it are keys.
       // Without the entry it begins a mouse report, which takes the three bytes after it.
-      {"putty-sco", "\x1B[Mxyz", {Fn(1), "x", "y", "z"}, {}},
-      {"scoansi", "\x1B[Mxyz", {Fn(1), "x", "y", "z"}, {}},
-      {"cons25", "\x1B[Mxyz", {Fn(1), "x", "y", "z"}, {}},
-      {"xterm-sco", "\x1B[Mxyz", {Fn(1), "x", "y", "z"}, {}},
+      {"putty-sco", "\x1B[Mxyz", "<F1>xyz", ""},
+      {"scoansi", "\x1B[Mxyz", "<F1>xyz", ""},
+      {"cons25", "\x1B[Mxyz", "<F1>xyz", ""},
+      {"xterm-sco", "\x1B[Mxyz", "<F1>xyz", ""},
       // xterm's entry names its own F1, and leaves ESC [ M the mouse report it is there.
-      {"xterm-256color", "\x1B[M !!x", {"x"}, {"x"}},
+      {"xterm-256color", "\x1B[M !!x", "x", "x"},
       // and its PgDn ESC [ G, which the built-in tables do not know.
-      {"putty-sco", "\x1B[G", {Ext(scan::kPgDn)}, {}},
+      {"putty-sco", "\x1B[G", "<PgDn>", ""},
   };
   int checked = 0;
   for (const auto& c : cases) {
@@ -365,8 +366,8 @@ TEST(RealEntries, WhatTheEntriesChange) {
     if (!r.entry) continue;
     ++checked;
     const KeyDecoder with(KeyDecoder::Charset::kUtf8, ProfileOf(*r.entry).keys);
-    EXPECT_EQ(Decode(with, c.bytes), c.with_entry);
-    EXPECT_EQ(Decode(KeyDecoder(), c.bytes), c.built_in);
+    EXPECT_EQ(Decode(with, c.bytes), Script(c.with_entry));
+    EXPECT_EQ(Decode(KeyDecoder(), c.bytes), Script(c.built_in));
   }
   if (checked == 0)
     GTEST_SKIP() << "none of these entries here (Debian: ncurses-base, ncurses-term)";

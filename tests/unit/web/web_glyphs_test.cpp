@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "glyphs.hpp"
-#include "vellumix/cp437.hpp"
+#include "support/cp437_glyphs.hpp"
 
 namespace vellumix::web {
 namespace {
@@ -154,7 +154,7 @@ std::string TestFont(char32_t skip = 0) {
   std::string font = "0041:00000000000000010101010000000000\n";  // 'A': column 7 only
   for (int b = 1; b < 255; ++b) {
     const auto code = static_cast<std::uint8_t>(b);
-    const char32_t cp = Cp437ToUnicode(code);
+    const char32_t cp = cp437_glyphs::Glyph(code);
     if (IsDrawnGlyph(code) || cp == 'A' || cp == skip) continue;
     char line[64];
     std::snprintf(line, sizeof line, "%04X:", static_cast<unsigned>(cp));
@@ -186,7 +186,7 @@ TEST(WebGlyphs, TableTakesTheFontsGlyphsEmboldenedAndTheCodePoints) {
   ASSERT_EQ(table.size(), 256 * kGlyphTableEntry);
   for (int b = 0; b < 256; ++b) {
     SCOPED_TRACE(b);
-    EXPECT_EQ(EntryOf(table, b).cp, Cp437ToUnicode(static_cast<std::uint8_t>(b)));
+    EXPECT_EQ(EntryOf(table, b).cp, cp437_glyphs::Glyph(static_cast<std::uint8_t>(b)));
   }
   // 'é' (130) has the byte 0x82 in every row: columns 0 and 6, each widened by a pixel.
   EXPECT_EQ(ColumnEdge(EntryOf(table, 130).glyph, 1), std::string(kGlyphHeight, '#'));

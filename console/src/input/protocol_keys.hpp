@@ -1,16 +1,15 @@
 // The keyboard protocol of kitty and of the terminals that took it up (foot, WezTerm, Ghostty,
-// recent Alacritty): what its control sequences mean. Pure tables and parsing, private to the
-// console library; the key decoder (key_decoder.cpp) hands every whole CSI sequence to Read.
+// recent Alacritty), as the key decoder reads it: what its control sequences mean. The grammar
+// (key_grammar.hpp) hands every whole CSI sequence to Read; the decoder acts on what it is.
 //
 // Once a program has pushed the protocol's "disambiguate" flag (CSI > 1 u), the terminal sends
 //   - Esc, and the text keys with Ctrl or Alt, as CSI number ; modifiers u: the number is the
 //     key's Unicode code point, unshifted (97 for A), or one of the protocol's own numbers, as for
 //     the keypad's keys (57399 and on), which it sends apart from the keys they copy;
 //   - the cursor, editing and function keys as before, CSI 1 ; modifiers X and
-//     CSI number ; modifiers ~, with the protocol's modifiers (num lock and caps lock among them);
+//     CSI number ; modifiers ~, with the protocol's modifiers (legacy::AddModifiers), which the
+//     built-in tables read;
 //   - Enter, Tab and Backspace alone as their usual bytes, and text as text.
-// The modifiers are 1 + bits: Shift 1, Alt 2, Ctrl 4, Super 8, Hyper 16, Meta 32, Caps Lock 64,
-// Num Lock 128; xterm's modifier parameter is the same number for Shift, Alt, Ctrl and its Meta.
 //
 // A key is given the meaning that the bytes a terminal sends for it without the protocol have:
 // Ctrl with a text key is the control code of the protocol's table (Ctrl-C 3, Ctrl-Y 25), Alt is
@@ -20,15 +19,17 @@
 //
 // Also read here, since they arrive among the keys: the terminal's answer to the query for its
 // flags (CSI ? flags u), its answer to the primary device attributes request (CSI ? ... c), and
-// the markers around a bracketed paste (CSI 200 ~ and CSI 201 ~).
+// the markers around a bracketed paste (CSI 200 ~ and CSI 201 ~). What the terminal is asked, and
+// when, is the terminal device's (posix/keyboard_protocol.hpp).
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "input/pc_keys.hpp"
 
-namespace vellumix::kitty {
+namespace vellumix::keyboard_protocol {
 
 // What a key of the protocol stands for.
 struct Key {
@@ -63,10 +64,8 @@ struct Sequence {
 // `esc_mods` is pc::kAlt when an Esc came before it (Alt on terminals that send it so).
 Sequence Read(std::string_view params, char final, unsigned esc_mods);
 
-// Adds the modifiers of the protocol's modifier parameter `param` (1 + bits) to `mods` as the PC
-// has them: Shift, Alt and Ctrl as they are; Super, Hyper and Meta as pc::kMeta, which acts as
-// Alt, the PC having none of them; the lock keys not at all. False when `param` is out of range.
-// Covers xterm's modifier parameter, whose values are the protocol's for the same keys.
-bool AddModifiers(int param, unsigned& mods);
+// The key string of `key`: what the built-in tables make of the bytes a terminal sends for the
+// same key without the protocol; empty for kNone, and for a key the PC keyboard lacks.
+std::string KeyString(const Key& key);
 
-}  // namespace vellumix::kitty
+}  // namespace vellumix::keyboard_protocol

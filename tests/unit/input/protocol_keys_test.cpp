@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "input/key_decoder.hpp"
-#include "support/key_script.hpp"
+#include "support/key_names.hpp"
 #include "vellumix/console.hpp"
 #include "vellumix/form.hpp"
 #include "vellumix/keys.hpp"
@@ -19,7 +19,7 @@
 namespace vellumix {
 namespace {
 
-using testing::Script;
+using key_names::Script;
 using Keys = std::vector<std::string>;
 
 constexpr int kEscTimeout = KeyDecoder::kEscTimeoutMs;
@@ -63,7 +63,7 @@ struct Outcome {
   bool operator==(const Outcome&) const = default;
 };
 void PrintTo(const Outcome& o, std::ostream* os) {
-  *os << ::testing::PrintToString(o.keys) << " reports " << o.reports;
+  *os << key_names::Names(o.keys) << " reports " << o.reports;
 }
 
 // Runs the arrivals; then lets the longest timeout (a paste's) pass, so that nothing is held any
@@ -92,7 +92,7 @@ Outcome Decode(const std::vector<Arrival>& arrivals, bool bytewise, Setup setup 
 struct Case {
   const char* name;
   std::vector<Arrival> arrivals;
-  std::string expected;  // a key script (key_script.hpp)
+  std::string expected;  // a key script (key_names.hpp)
   unsigned reports = 0;
 };
 
@@ -189,11 +189,11 @@ TEST(KittyKeys, KeysTheEditorNames) {
       {"arrows with num lock",
        {Now("\x1B[1;129A\x1B[1;129B\x1B[1;129C\x1B[1;129D")},
        "<Up><Down><Right><Left>"},
-      {"Ctrl-Left and Ctrl-End with caps lock", {Now("\x1B[1;69D\x1B[1;69F")}, "<x:115><CtrlEnd>"},
+      {"Ctrl-Left and Ctrl-End with caps lock", {Now("\x1B[1;69D\x1B[1;69F")}, "<x:115><Ctrl-End>"},
       {"keypad keys without num lock",
        {Now("\x1B[57419u\x1B[57421u\x1B[57422u\x1B[57423u\x1B[57424u\x1B[57425u\x1B[57426u")},
        "<Up><PgUp><PgDn><Home><End><Ins><Del>"},
-      {"keypad Ctrl-End", {Now("\x1B[57424;5u")}, "<CtrlEnd>"},
+      {"keypad Ctrl-End", {Now("\x1B[57424;5u")}, "<Ctrl-End>"},
       {"Shift-F2 acts as Ctrl-End (scan 85)", {Now("\x1B[1;2Q")}, "<x:85>"},
       {"Alt-F1 (scan 104)", {Now("\x1B[1;3P")}, "<x:104>"},
       {"F3 in its numbered form", {Now("\x1B[13~\x1B[13;5~")}, "<x:61><x:96>"},
@@ -212,9 +212,9 @@ TEST(KittyKeys, TextAndControlKeysAsWithoutTheProtocol) {
   } cases[] = {
       // Ctrl with letters: the control codes; Ctrl-Y clears to the end of the field.
       {"Ctrl-A", "\x1B[97;5u", "\x01", "<c:1>"},
-      {"Ctrl-Y", "\x1B[121;5u", "\x19", "<CtrlY>"},
-      {"Ctrl-Shift-Y", "\x1B[121;6u", "\x19", "<CtrlY>"},
-      {"Ctrl-Y with num lock", "\x1B[121;133u", "\x19", "<CtrlY>"},
+      {"Ctrl-Y", "\x1B[121;5u", "\x19", "<Ctrl-Y>"},
+      {"Ctrl-Shift-Y", "\x1B[121;6u", "\x19", "<Ctrl-Y>"},
+      {"Ctrl-Y with num lock", "\x1B[121;133u", "\x19", "<Ctrl-Y>"},
       {"Ctrl-H is Backspace", "\x1B[104;5u", "\x08", "<BS>"},
       {"Ctrl-M is Enter", "\x1B[109;5u", "\r", "<Enter>"},
       {"Ctrl-J is Enter", "\x1B[106;5u", "\n", "<Enter>"},
@@ -490,7 +490,7 @@ TEST(KittyKeys, BracketedPasteTypesOnlyTextAndLineEnds) {
        "abc<c:255>"},
       {"keys again after the end",
        {Now(kPasteStart + "a" + kPasteEnd + "\x1B[A\x19\x1B[27u")},
-       "a<Up><CtrlY><Esc>"},
+       "a<Up><Ctrl-Y><Esc>"},
       {"an Esc just before the start is the Esc key",
        {Now("\x1B" + kPasteStart + "a" + kPasteEnd)},
        "<Esc>a"},
@@ -510,7 +510,7 @@ TEST(KittyKeys, BracketedPasteTypesOnlyTextAndLineEnds) {
       // back: a pause of up to 2 s is part of the paste, and its tail is still text.
       {"a paste paused for 700 ms",
        {Now(kPasteStart + "ab"), After(700, "\x1B[6~cd\x1B[1;5F" + kPasteEnd + "\x19")},
-       "abcd<CtrlY>"},
+       "abcd<Ctrl-Y>"},
       {"a paste paused for 2 s, twice",
        {Now(kPasteStart + "ab"), After(2000, "\x1B[6~c"), After(2000, "d\x1B[B" + kPasteEnd)},
        "abcd"},
@@ -520,7 +520,7 @@ TEST(KittyKeys, BracketedPasteTypesOnlyTextAndLineEnds) {
               "\x19"
               "c"),
         After(kPasteTimeout - 1, kPasteEnd + "\x19")},
-       "abc<CtrlY>"},
+       "abc<Ctrl-Y>"},
   };
   Check(cases);
   Check(cases, {false});

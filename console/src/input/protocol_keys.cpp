@@ -1,9 +1,12 @@
-#include "input/kitty_keys.hpp"
+// The keyboard protocol's tables, and the reading of its sequences against them.
+#include "input/protocol_keys.hpp"
 
 #include <algorithm>
 #include <cstddef>
 
-namespace vellumix::kitty {
+#include "input/legacy_keys.hpp"
+
+namespace vellumix::keyboard_protocol {
 namespace {
 
 using pc::kAlt;
@@ -19,12 +22,6 @@ constexpr char kFieldSeparator = ';';
 constexpr char kSubFieldSeparator = ':';
 constexpr std::string_view kPasteStart = "200";  // CSI 200 ~
 constexpr std::string_view kPasteEnd = "201";    // CSI 201 ~
-
-// The modifier parameter's bits beyond Shift, Alt and Ctrl.
-constexpr unsigned kSuperBit = 8;
-constexpr unsigned kHyperBit = 16;
-constexpr unsigned kMetaBit = 32;
-constexpr int kMaxModifier = 1 + 255;  // every bit, the lock keys' included
 
 // Event types, a sub-field of the modifiers; sent only to a program that asks for them.
 constexpr int kPress = 1;
@@ -222,7 +219,7 @@ Key ProtocolKey(std::string_view params, unsigned esc_mods) {
   const int number = f.n[0][0];
   if (number < 0) return Key();
   unsigned mods = esc_mods;
-  if (!AddModifiers(f.n[1][0] < 0 ? 1 : f.n[1][0], mods)) return Key();
+  if (!legacy::AddModifiers(f.n[1][0] < 0 ? 1 : f.n[1][0], mods)) return Key();
   // A release is no key press; press and repeat are.
   const int event = f.n[1][1] < 0 ? kPress : f.n[1][1];
   if (event != kPress && event != kRepeat) return Key();
@@ -230,14 +227,6 @@ Key ProtocolKey(std::string_view params, unsigned esc_mods) {
 }
 
 }  // namespace
-
-bool AddModifiers(int param, unsigned& mods) {
-  if (param < 1 || param > kMaxModifier) return false;
-  const auto bits = static_cast<unsigned>(param - 1);
-  mods |= bits & (kShift | kAlt | kCtrl);
-  if (bits & (kSuperBit | kHyperBit | kMetaBit)) mods |= kMeta;
-  return true;
-}
 
 Sequence Read(std::string_view params, char final, unsigned esc_mods) {
   Sequence s;
@@ -266,4 +255,20 @@ Sequence Read(std::string_view params, char final, unsigned esc_mods) {
   return s;
 }
 
-}  // namespace vellumix::kitty
+std::string KeyString(const Key& key) {
+  switch (key.kind) {
+    case Key::Kind::kExtended:
+      return pc::PcKey(key.extended, key.mods);
+    case Key::Kind::kCode: {
+      const std::string typed = key.code < 0x80
+                                    ? legacy::AsciiKey(static_cast<std::uint8_t>(key.code))
+                                    : pc::CharacterKey(key.code);
+      return key.alt ? pc::AltKey(typed) : typed;
+    }
+    case Key::Kind::kNone:
+      break;
+  }
+  return std::string();
+}
+
+}  // namespace vellumix::keyboard_protocol
