@@ -7,7 +7,8 @@
 // the row of keys, on a phone's screen by touch and from the keyboard; "Run again"; what a
 // screen reader gets (the screen's rows, and the live region, which never echoes typed keys); the
 // site served compressed by a plain static server, with nothing fetched from any other origin. It
-// takes the README's pictures of the demo, at a desktop's size and a phone's.
+// takes the browser guide's pictures of the demo (docs/browser.md), at a desktop's size and a
+// phone's.
 //
 //   node web/e2e/browser_e2e.js ENGINE SITE_DIR TEST_PAGES_DIR OUT_DIR   (chromium or firefox)
 //
@@ -477,7 +478,7 @@ test('phone: the screen spans the width, a tap gives it the focus, the row of ke
   assert.deepEqual(await cursorOf(page), {row: 11, col: 41, visible: true});
   assert.equal(await activeId(page), 'keyboard');
   if (chromium) {
-    // The README's picture: the page from its heading to the end of its paragraph.
+    // The browser guide's picture: the page from its heading to the end of its paragraph.
     const bottom = await page.$eval('#intro', (e) => e.getBoundingClientRect().bottom);
     fs.mkdirSync(outDir, {recursive: true});
     await page.screenshot({path: path.join(outDir, 'browser-phone.png'),
