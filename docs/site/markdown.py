@@ -10,7 +10,7 @@ import unicodedata
 
 FENCE = re.compile(r"^(\s*)(```+|~~~+)\s*([^`\s]*)(.*)$")
 HEADING = re.compile(r"^(#{1,6})\s+(.*?)\s*#*\s*$")
-CODE_SPAN = re.compile(r"(`+)(.+?)\1")
+CODE_SPAN = re.compile(r"(`+)([\s\S]+?)\1")
 # An inline link or image: [text](target) or [text](target "title"). The text may hold code
 # spans and one level of brackets; the target holds no space or parenthesis.
 LINK = re.compile(r"(!?)\[((?:[^\[\]]|\[[^\[\]]*\])*)\]\(([^()\s]+)(\s+\"[^\"]*\")?\)")

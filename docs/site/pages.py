@@ -15,7 +15,8 @@ anchors by labels of its own, so this filter hands it each page with:
 - a link to any other file of the tree (a source file, a folder) left as its text: the site
   carries no source tree;
 - the markers of generated regions (regions.py) taken out, and the characters Doxygen would read
-  as its own commands or as HTML escaped outside code.
+  as its own commands or as HTML escaped, in code spans too, which go to it as HTML code: its
+  reading of a span takes quotes, dashes and commands in it for its own.
 
 Code blocks go through as they are.
 
@@ -90,15 +91,30 @@ def target_of(page, link):
 
 
 def escape(text):
-    return SPECIAL.sub(r"\\\1", text)
+    # Two hyphens after a word ("Ctrl--") would be a dash to Doxygen; a table's rule stays.
+    return re.sub(r"(?<=[A-Za-z0-9+])--(?!-)", r"\\-\\-", SPECIAL.sub(r"\\\1", text))
+
+
+# What Doxygen would read in a code span as its own: commands, emphasis, dashes, quotes. A span
+# goes to it as HTML code with these escaped, which it shows as written.
+CODE_SPECIAL = re.compile(r"([\\@#%$*_`-])")
+CODE_ENTITIES = {"&": "&amp;", "<": "&lt;", ">": "&gt;"}
+
+
+def code(span):
+    """A code span's text as Doxygen shows it verbatim."""
+    text = CODE_SPECIAL.sub(r"\\\1", span.replace("\n", " "))
+    return "<code>" + "".join(CODE_ENTITIES.get(c, c) for c in text) + "</code>"
 
 
 def prose(page, text):
     """A line of text outside code blocks, its links made the site's, its specials escaped
     outside code spans."""
-    text = markdown.FIGURE_MARK.sub("", text)
-    out, pos = [], 0
+    # The markers of figures go, but those written in code, as an example of one.
     masked = markdown.masked(text)
+    for m in reversed(list(markdown.FIGURE_MARK.finditer(masked))):
+        text, masked = text[:m.start()] + text[m.end():], masked[:m.start()] + masked[m.end():]
+    out, pos = [], 0
     spans = [(m.start(), m.end(), "link", m) for m in markdown.LINK.finditer(masked)]
     covered = [(s, e) for s, e, _, _ in spans]
     for m in markdown.CODE_SPAN.finditer(text):
@@ -107,13 +123,15 @@ def prose(page, text):
     for start, end, kind, m in sorted(spans, key=lambda s: s[0]):
         out.append(escape(text[pos:start]))
         if kind == "code":
-            out.append(m.group(0))
+            out.append(code(m.group(2).strip() or m.group(2)) + "\n" * m.group(0).count("\n"))
         else:
             link = markdown.Link(0, start, end, m.group(1) == "!", text[m.start(2):m.end(2)],
                                  m.group(3))
             how, where = target_of(page, link)
-            words = prose(page, link.text)
-            # Doxygen reads a link's words on one line: a line break in them goes after it.
+            # A reference's words are shown as they are: no code marks there.
+            words = prose(page, link.text.replace("`", "") if how == "ref" else link.text)
+            # Doxygen reads a link's words on one line, and as they are: a line break in them goes
+            # after it, and their code marks go (Doxygen would show them).
             breaks = "\n" * words.count("\n")
             words = words.replace("\n", " ")
             if how == "text":
@@ -138,7 +156,8 @@ def filter_page(page, lines):
         if i in skip or not heading:
             continue
         hashes = "#" * heading.level
-        words = prose(page, heading.text)
+        # Doxygen's tree of pages shows a heading's code marks as they are: plain words there.
+        words = prose(page, heading.text.replace("`", ""))
         if not title_done and heading.level == 1:
             title_done = True
             out[i] = f"{hashes} {words}" + ("" if label == "index" else f" {{#{label}}}")

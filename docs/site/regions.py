@@ -314,7 +314,10 @@ def render(path, lines, records, only):
                     problems.append((True, f"{path}:{i + 1}: the figure {m.group(1)} {m.group(2)} "
                                            f"says {m.group(3)!r}; its record says {value!r}"))
                 return f"<!-- figure {m.group(1)} {m.group(2)} -->{value}<!-- /figure -->"
-            line = FIGURE.sub(replace, line)
+            # Figures outside code: one written in a code span is an example of one.
+            hidden = markdown.masked(line)
+            for m in reversed(list(FIGURE.finditer(hidden))):
+                line = line[:m.start()] + replace(FIGURE.match(line, m.start())) + line[m.end():]
         out.append(line)
         i += 1
     return out, problems

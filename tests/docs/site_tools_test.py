@@ -131,6 +131,10 @@ class Regions(unittest.TestCase):
                 _, problems = self.render(text)
                 self.assertEqual([stale for stale, _ in problems], [False])
 
+    def test_a_figure_written_in_code_is_an_example_not_a_figure(self):
+        text = "write `<!-- figure web nowhere -->1<!-- /figure -->` for one"
+        self.assertEqual(self.render(text), ([text], []))
+
     def test_a_stale_table_of_contents_fails(self):
         text = "# T\n\n<!-- contents -->\n- [Old](#old)\n<!-- /contents -->\n\n## New\n\n### Sub"
         out, problems = self.render(text, only="contents")
@@ -161,7 +165,7 @@ class SitePage(unittest.TestCase):
             ("[s](shell.md#a-form-in-one-line)", "[s](@ref shell-a-form-in-one-line)"),
             ("[k](#keys-in-a-field)", "[k](@ref host-keys-in-a-field)"),
             ("[f](../README.md#a-first-form)", "[f](@ref index-a-first-form)"),
-            ("[`ReadForm`](../form/include/vellumix/form.hpp)", "[`ReadForm`](@ref vellumix::ReadForm)"),
+            ("[`ReadForm`](../form/include/vellumix/form.hpp)", "[ReadForm](@ref vellumix::ReadForm)"),
             ("[the header](../console/include/vellumix/keys.hpp)",
              "[the header](@ref vellumix/keys.hpp)"),
             ("[v](../cmake/version.hpp.in)", "[v](@ref vellumix/version.hpp)"),
@@ -179,9 +183,14 @@ class SitePage(unittest.TestCase):
 
     def test_markers_and_specials_go_and_the_lines_stay(self):
         text = ("a <!-- figure web runs -->5<!-- /figure --> b @c <d>\n<!-- contents -->\n"
-                "<!-- /contents -->\n`@keep <this>`")
+                "<!-- /contents -->\nCtrl-- and `it's --x @r <t>`")
         out = self.page(text)
-        self.assertEqual(out.split("\n"), ["a 5 b \\@c \\<d\\>", "", "", "`@keep <this>`"])
+        self.assertEqual(out.split("\n"), ["a 5 b \\@c \\<d\\>", "", "",
+                                           "Ctrl\\-\\- and <code>it's \\-\\-x \\@r &lt;t&gt;</code>"])
+
+    def test_a_figures_markers_go_but_in_code(self):
+        self.assertEqual(self.page("`<!-- figure a b -->1<!-- /figure -->`"),
+                         "<code>&lt;!\\-\\- figure a b \\-\\-&gt;1&lt;!\\-\\- /figure \\-\\-&gt;</code>")
 
     def test_a_link_broken_across_lines_is_whole_on_one(self):
         self.assertEqual(self.page("see [the shell\ncommand](shell.md) now"),
