@@ -96,15 +96,19 @@ def escape(text):
 
 
 # What Doxygen would read in a code span as its own: commands, emphasis, dashes, quotes. A span
-# goes to it as HTML code with these escaped, which it shows as written.
-CODE_SPECIAL = re.compile(r"([\\@#%$*_`-])")
-CODE_ENTITIES = {"&": "&amp;", "<": "&lt;", ">": "&gt;"}
+# goes to it as HTML code with these escaped, which it shows as written; but between double
+# quotes Doxygen takes the text as it stands, escapes and all, and there it goes unescaped.
+CODE_SPECIAL = re.compile(r"([\\@#%$*_`<>&-])")
 
 
 def code(span):
     """A code span's text as Doxygen shows it verbatim."""
-    text = CODE_SPECIAL.sub(r"\\\1", span.replace("\n", " "))
-    return "<code>" + "".join(CODE_ENTITIES.get(c, c) for c in text) + "</code>"
+    parts = span.replace("\n", " ").split('"')
+    if len(parts) % 2 == 0:  # an odd number of quotes: the last one opens nothing
+        parts[-2:] = [parts[-2] + '"' + parts[-1]]
+    for i in range(0, len(parts), 2):
+        parts[i] = CODE_SPECIAL.sub(r"\\\1", parts[i])
+    return "<code>" + '"'.join(parts) + "</code>"
 
 
 def prose(page, text):

@@ -186,11 +186,15 @@ class SitePage(unittest.TestCase):
                 "<!-- /contents -->\nCtrl-- and `it's --x @r <t>`")
         out = self.page(text)
         self.assertEqual(out.split("\n"), ["a 5 b \\@c \\<d\\>", "", "",
-                                           "Ctrl\\-\\- and <code>it's \\-\\-x \\@r &lt;t&gt;</code>"])
+                                           "Ctrl\\-\\- and <code>it's \\-\\-x \\@r \\<t\\></code>"])
 
     def test_a_figures_markers_go_but_in_code(self):
         self.assertEqual(self.page("`<!-- figure a b -->1<!-- /figure -->`"),
-                         "<code>&lt;!\\-\\- figure a b \\-\\-&gt;1&lt;!\\-\\- /figure \\-\\-&gt;</code>")
+                         "<code>\\<!\\-\\- figure a b \\-\\-\\>1\\<!\\-\\- /figure \\-\\-\\></code>")
+
+    def test_code_between_quotes_goes_as_it_stands(self):
+        self.assertEqual(self.page('`started with "(program &)" & more`'),
+                         '<code>started with "(program &)" \\& more</code>')
 
     def test_a_link_broken_across_lines_is_whole_on_one(self):
         self.assertEqual(self.page("see [the shell\ncommand](shell.md) now"),
