@@ -25,6 +25,12 @@ import markdown  # noqa: E402  (beside this file)
 import pages  # noqa: E402
 
 
+def shown(path):
+    """A path as a message names it: from the tree's top when it is in the tree."""
+    full = os.path.abspath(path)
+    return os.path.relpath(full, pages.ROOT) if full.startswith(pages.ROOT + os.sep) else path
+
+
 def read_lines(path):
     with open(path, encoding="utf-8") as f:
         return f.read().split("\n")
@@ -47,14 +53,15 @@ def markdown_problems(paths):
             name, _, fragment = target.partition("#")
             where = os.path.normpath(os.path.join(os.path.dirname(path), name)) if name else path
             if not os.path.exists(where):
-                problems.append((path, link.line + 1, f"{target}: no file {where}"))
+                problems.append((path, link.line + 1, f"{target}: no file {shown(where)}"))
             elif fragment:
                 if not where.endswith(".md"):
                     problems.append((path, link.line + 1, f"{target}: an anchor in a file that "
                                                           "is not Markdown"))
                 elif fragment not in anchors_of(where):
                     problems.append((path, link.line + 1,
-                                     f"{target}: no heading with the anchor #{fragment} in {where}"))
+                                     f"{target}: no heading with the anchor #{fragment} in "
+                                     f"{shown(where)}"))
     return problems
 
 
@@ -97,11 +104,11 @@ def html_problems(site):
             name = urllib.parse.unquote(parsed.path)
             where = os.path.normpath(os.path.join(os.path.dirname(path), name)) if name else path
             if not os.path.isfile(where):
-                problems.append((path, line, f"{ref}: no file {where}"))
+                problems.append((path, line, f"{ref}: no file {shown(where)}"))
                 continue
             fragment = urllib.parse.unquote(parsed.fragment)
             if fragment and where in pages and fragment not in pages[where].ids:
-                problems.append((path, line, f"{ref}: no element #{fragment} in {where}"))
+                problems.append((path, line, f"{ref}: no element #{fragment} in {shown(where)}"))
     return problems, len(pages)
 
 
@@ -125,9 +132,7 @@ def main(argv):
         problems += found
         checked += f", {count} pages of {site}"
     for path, line, message in problems:
-        shown = os.path.relpath(path) if not os.path.isabs(path) or path.startswith(pages.ROOT) \
-            else path
-        print(f"{shown}:{line}: broken link: {message}", file=sys.stderr)
+        print(f"{shown(path)}:{line}: broken link: {message}", file=sys.stderr)
     if problems:
         print(f"links: {len(problems)} broken, in {checked}", file=sys.stderr)
         return 1

@@ -30,6 +30,7 @@ pages) or when a table of contents is not its page's.
     regions.py check [--only contents|figures] [FILE...]   (default: every page, pages.py)
     regions.py write [--only contents|figures] [FILE...]
 """
+import difflib
 import json
 import os
 import re
@@ -295,11 +296,12 @@ def render(path, lines, records, only):
             except Missing as e:
                 problems.append((False, f"{path}:{i + 1}: {kind} {name}: {e}"))
             if wanted != body:
-                source = "its headings" if kind == "contents" else "its record"
+                source = "its headings give" if kind == "contents" else "its record gives"
+                differ = [f"\n    {'it says:   ' if d[0] == '-' else 'it should: '} {d[1:]}"
+                          for d in difflib.unified_diff(body, wanted, lineterm="", n=0)
+                          if d[:1] in "-+" and not d.startswith(("---", "+++"))]
                 problems.append((True, f"{path}:{i + 2}: the {kind} region {name} is not what "
-                                       f"{source} give:\n    it says:    "
-                                       + "\n                ".join(body[:6])
-                                       + "\n    it should:  " + "\n                ".join(wanted[:6])))
+                                       f"{source}:" + "".join(differ)))
             out += [line] + wanted + [lines[j]]
             i = j + 1
             continue
