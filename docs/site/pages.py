@@ -98,7 +98,7 @@ def escape(text):
 # What Doxygen would read in a code span as its own: commands, emphasis, dashes, quotes. A span
 # goes to it as HTML code with these escaped, which it shows as written; but between double
 # quotes Doxygen takes the text as it stands, escapes and all, and there it goes unescaped.
-CODE_SPECIAL = re.compile(r"([\\@#%$*_`<>&-])")
+CODE_SPECIAL = re.compile(r"([\\@#%$*_`<>&]|(?<=-)-|-(?=-))")
 
 
 def code(span):
