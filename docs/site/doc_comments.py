@@ -229,13 +229,15 @@ def name_of(parameter):
     return None if m.group(1) in ("const", "volatile") else m.group(1)
 
 
-def param_items(lines):
-    """The block's lines without its parameters' items, and the items: (names, [lines of text])."""
+def param_items(lines, parameters):
+    """The block's lines without its parameters' items, and the items: (names, [lines of text]).
+    An item is a parameter's when every name it gives is one of `parameters`; any other item is
+    the block's text."""
     rest, items, current = [], [], None
     for line in lines:
         m = PARAM_ITEM.match(line.words)
-        if m:
-            names = re.findall(r"`(\w+)`", m.group(1))
+        names = re.findall(r"`(\w+)`", m.group(1)) if m else []
+        if m and all(n in parameters for n in names):
             current = (names, [m.group(2)])
             items.append(current)
         elif current is not None and line.words.startswith("  ") and line.words.strip():
@@ -310,13 +312,10 @@ def filter_lines(texts):
             if BANNER.match(lines[b].words):
                 start = b + 1
         if start < j and j < n and is_declaration(lines[j]):
-            prose, items = param_items(lines[start:j])
-            block = doc_block(prose) if prose else []
-            for b in range(start, j):
-                out[b] = []
-            out[start] = block
-            # The run of declarations under it, up to a blank line, a comment or the scope's end.
+            # The run of declarations under it, up to a blank line, a comment or the scope's end,
+            # each a (first line, last line, its parameters' names).
             depth, ends, last = lines[j].depth, 0, j
+            declarations, first = [], j
             r = j
             while r < n:
                 line = lines[r]
@@ -327,24 +326,27 @@ def filter_lines(texts):
                 if is_macro(line) or (line.depth_after == depth and
                                       line.code.rstrip().endswith((";", "}"))):
                     ends += 1
+                    code = " ".join(lines[x].code for x in range(first, r + 1))
+                    declarations.append((first, r, parameters(code) or []))
+                    first = r + 1
                 last = r
                 r += 1
+            every = {name for _, _, names in declarations for name in names}
+            prose, items = param_items(lines[start:j], every)
+            block = doc_block(prose) if prose else []
+            for b in range(start, j):
+                out[b] = []
+            out[start] = block
             if items:
                 # Each declaration of the run gets the block, with its own parameters.
-                first, indent = j, lines[start].indent
-                for r in range(j, last + 1):
-                    line = lines[r]
-                    if is_macro(line) or (line.depth_after == depth and
-                                          line.code.rstrip().endswith((";", "}"))):
-                        code = " ".join(lines[x].code for x in range(first, r + 1))
-                        names = parameters(code) or []
-                        docs = block + (([indent + "///"] if block else [])
-                                        + param_docs(items, names, indent))
-                        if first == j:
-                            out[start] = docs
-                        else:
-                            out[first] = docs + out[first]
-                        first = r + 1
+                indent = lines[start].indent
+                for first, _, names in declarations:
+                    apart = [indent + "///"] if block and block[-1].strip() != "///" else []
+                    docs = block + apart + param_docs(items, names, indent)
+                    if first == j:
+                        out[start] = docs
+                    else:
+                        out[first] = docs + out[first]
             elif ends >= 2:
                 out[start] = [lines[start].indent + "///@{"] + out[start]
                 out[last] = out[last] + [lines[start].indent + "///@}"]
