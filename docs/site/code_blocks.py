@@ -10,7 +10,9 @@ its name. What this checks is what those cannot see for themselves:
 - every `sh` block is a whole script named by its first comment (after an optional #! line):
   `# new-customer.sh: what it does`; no two scripts have the same name;
 - some file under tests/ or examples/ names each script (the test that runs it);
-- every `console` block's commands are typed after `$ `.
+- every `console` block's commands are typed after `$ `;
+- a `cpp` block stands only on a page whose C++ is compiled: the README and the guides in docs/
+  (examples/CMakeLists.txt takes theirs out).
 
     code_blocks.py [FILE...]     (default: every page, pages.py)
 
@@ -35,6 +37,8 @@ INFO = {
 NAME = re.compile(r"^# ([^\s:]+)(?::|$)")
 # Where the tests that run the scripts are.
 TEST_FOLDERS = ("tests", "examples")
+# The pages whose C++ blocks are compiled, by their path in the tree.
+COMPILED = re.compile(r"^(README\.md|docs/[^/]+\.md)$")
 
 
 def script_name(block):
@@ -84,6 +88,9 @@ def problems(paths, root):
                 if re.search(r"(?<![\w.-])" + re.escape(name) + r"(?![\w.-])", tests) is None:
                     found.append(f"{at}: no test under {' or '.join(TEST_FOLDERS)}/ runs the "
                                  f"script {name}")
+            elif block.info == "cpp" and not COMPILED.match(os.path.relpath(path, root)):
+                found.append(f"{at}: a C++ block on a page whose C++ is not compiled: the README "
+                             "and the guides in docs/ are")
             elif block.info == "console":
                 first = next((l for l in block.lines if l.strip()), "")
                 if not first.startswith("$ "):

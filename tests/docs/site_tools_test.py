@@ -211,6 +211,7 @@ class CodeBlocks(unittest.TestCase):
             ("commands without their prompt", "```console\n./dev.sh test\n```", 1),
             ("a block that says nothing of what it is", "```\nx\n```", 1),
             ("C++ under another name", "```c++\nint x;\n```", 1),
+            ("C++ on a page whose C++ is not compiled", "```cpp\nint x;\n```", 1),
         ]
         with tempfile.TemporaryDirectory() as root:
             write(root, "tests/runs.sh", "awk -v script=run-me.sh -f x.awk page.md\n")
@@ -218,6 +219,8 @@ class CodeBlocks(unittest.TestCase):
                 with self.subTest(why):
                     page = write(root, "page.md", "# P\n\n" + block + "\n")
                     self.assertEqual(len(code_blocks.problems([page], root)), count)
+            guide = write(root, "docs/guide.md", "# G\n\n```cpp\nint x;\n```\n")
+            self.assertEqual(code_blocks.problems([guide], root), [])
 
 
 if __name__ == "__main__":
