@@ -77,6 +77,32 @@ void Beep();
 // Shows the screen's changes now.
 void Flush();
 
+// --- The field being edited ---
+
+// A field as the form routines edit it: its row, the columns its prompt is shown in and those of
+// its value, its picture, and whether Enter ends the read there. Columns count from 1.
+struct EditedField {
+  int row = 1;
+  int prompt_first = 1;  // the prompt's first column
+  int prompt_last = 0;   // its last: prompt_first - 1 for an empty prompt
+  int first = 1;         // the value's first column, after the opening delimiter if there is one
+  int last = 0;          // its last: first - 1 for an empty value
+  std::string_view picture;
+  bool enter_ends = false;  // Enter here ends the read: the last field, or one edited alone
+};
+
+// Tells the console which field is being edited from now on: what the form routines call once
+// when the editor starts on a field, before they wait for its first key. The console hands it to
+// its device, which may show the field its own way: the page keeps a text input over it, named by
+// its prompt, that takes the focus and the text of any keyboard. The terminal and the Windows
+// console need nothing of it (a screen reader there follows the cursor, which sits at the edit
+// point) and the virtual console ignores it. A position outside the screen, or columns out of
+// order, are an Illegal function call.
+void EditingField(const EditedField& field);
+// No field is being edited from now on: what the form routines call when the editor leaves a
+// field. What the program writes next is its own, not the echo of a key.
+void EndEditing();
+
 // The report of a console error as one line of text: "Illegal function call in module VELLUMIX
 // at address Locate(26, 1)", the error's text, the module and its place (ConsoleError::place).
 std::string ReportText(const ConsoleError& error);

@@ -1,5 +1,7 @@
 // The operations of vellumix/console.hpp, on the process's console (core/console.hpp). With none,
 // they act on a screen of their own that nothing shows, and no key arrives.
+#include <string>
+
 #include "core/console.hpp"
 #include "vellumix/console.hpp"
 
@@ -88,6 +90,28 @@ void Beep() {
 
 void Flush() {
   if (Console* c = Console::Current()) c->Present();
+}
+
+void EditingField(const EditedField& f) {
+  // Each column from where the one before it leaves off: the prompt, then the value.
+  const auto within = [](int v, int lo, int hi) { return v >= lo && v <= hi; };
+  const bool fits = within(f.row, 1, kScreenRows) && within(f.prompt_first, 1, kScreenCols) &&
+                    within(f.prompt_last, f.prompt_first - 1, kScreenCols) &&
+                    within(f.first, f.prompt_last + 1, kScreenCols) &&
+                    within(f.last, f.first - 1, kScreenCols);
+  if (!fits) {
+    throw ConsoleError(kIllegalFunctionCall,
+                       "EditingField(" + std::to_string(f.row) + ", " +
+                           std::to_string(f.prompt_first) + ", " + std::to_string(f.prompt_last) +
+                           ", " + std::to_string(f.first) + ", " + std::to_string(f.last) + ")",
+                       "the row is 1 to 25; the prompt's columns, then the value's, run from 1 to "
+                       "80 in that order");
+  }
+  if (Console* c = Console::Current()) c->Editing(&f);
+}
+
+void EndEditing() {
+  if (Console* c = Console::Current()) c->Editing(nullptr);
 }
 
 std::string PollKey() {
