@@ -285,13 +285,11 @@ void EditFieldIn(FormState& fs, std::int16_t row, std::int16_t col, const std::s
   WriteGlyphs(value.substr(0, static_cast<std::size_t>(std::max(0, end_col - start_col + 1))));
   Locate(row, start_col, kShown);
 
-  // The console is told of the field once per visit, and that it is left however the visit ends
-  // (a key, or an error thrown from the wait). The prompt takes one column per byte, from `col`.
+  // The console is told of the field once per visit, and that no field is being edited once the
+  // keys have left it (an error thrown meanwhile is reported, which says so itself). The prompt
+  // takes one column per byte, from `col`.
   EditingField({row, col, col + static_cast<int>(prompt.size()) - 1, start_col, end_col, picture,
                 enter_ends});
-  struct Ended {
-    ~Ended() { EndEditing(); }
-  } ended;
 
   AfterKey after = AfterKey::kStay;
   while (after == AfterKey::kStay) {
@@ -299,6 +297,7 @@ void EditFieldIn(FormState& fs, std::int16_t row, std::int16_t col, const std::s
     if (upper_cases) UpperCaseKey(k, e.extended_chars);
     after = HandleKey(e, k);
   }
+  EndEditing();
   if (after == AfterKey::kAbandon) {
     // The abandoned text stays on the screen; the value keeps what it held on entry.
     SetColor(fs.PromptFore, fs.PromptBack);

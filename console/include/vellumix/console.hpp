@@ -96,8 +96,8 @@ struct EditedField {
 // its device, which may show the field its own way: the page keeps a text input over it, named by
 // its prompt, that takes the focus and the text of any keyboard. The terminal and the Windows
 // console need nothing of it (a screen reader there follows the cursor, which sits at the edit
-// point) and the virtual console ignores it. A position outside the screen, or columns out of
-// order, are an Illegal function call.
+// point) and the virtual console ignores it. Nothing on the screen changes. A field that does not
+// lie on the screen (a row outside 1-25, columns outside 1-80 or out of order) is taken as none.
 void EditingField(const EditedField& field);
 // No field is being edited from now on: what the form routines call when the editor leaves a
 // field. What the program writes next is its own, not the echo of a key.
@@ -107,10 +107,11 @@ void EndEditing();
 // at address Locate(26, 1)", the error's text, the module and its place (ConsoleError::place).
 std::string ReportText(const ConsoleError& error);
 
-// Writes the report of a console error (ReportText) on the screen, over as many rows as it takes,
-// and, when a person is at the terminal, discards keys already typed, writes "Hit any key to
-// return to system" and waits for one key. Returns the exit status for the program: 1. The report
-// goes only to the screen: RunOnTerminal copies it to stderr once the terminal is given back.
+// Writes the report of a console error (ReportText) on the screen, over as many rows as it takes
+// (no field is being edited from then on: EndEditing), and, when a person is at the terminal,
+// discards keys already typed, writes "Hit any key to return to system" and waits for one key.
+// Returns the exit status for the program: 1. The report goes only to the screen: RunOnTerminal
+// copies it to stderr once the terminal is given back.
 int ReportError(const ConsoleError& error);
 
 // The program name that error reports give.

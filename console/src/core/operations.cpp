@@ -93,21 +93,15 @@ void Flush() {
 }
 
 void EditingField(const EditedField& f) {
+  Console* c = Console::Current();
+  if (!c) return;
   // Each column from where the one before it leaves off: the prompt, then the value.
   const auto within = [](int v, int lo, int hi) { return v >= lo && v <= hi; };
   const bool fits = within(f.row, 1, kScreenRows) && within(f.prompt_first, 1, kScreenCols) &&
                     within(f.prompt_last, f.prompt_first - 1, kScreenCols) &&
                     within(f.first, f.prompt_last + 1, kScreenCols) &&
                     within(f.last, f.first - 1, kScreenCols);
-  if (!fits) {
-    throw ConsoleError(kIllegalFunctionCall,
-                       "EditingField(" + std::to_string(f.row) + ", " +
-                           std::to_string(f.prompt_first) + ", " + std::to_string(f.prompt_last) +
-                           ", " + std::to_string(f.first) + ", " + std::to_string(f.last) + ")",
-                       "the row is 1 to 25; the prompt's columns, then the value's, run from 1 to "
-                       "80 in that order");
-  }
-  if (Console* c = Console::Current()) c->Editing(&f);
+  c->Editing(fits ? &f : nullptr);
 }
 
 void EndEditing() {
@@ -131,6 +125,8 @@ std::string ReportText(const ConsoleError& error) {
 
 int ReportError(const ConsoleError& error) {
   Console* c = Console::Current();
+  // The report is written outside any field, whichever was being edited when the error came.
+  EndEditing();
   Screen& s = ActiveScreen();
   // The report is the console's own: it is written whether or not channel 1 is open.
   const bool was_open = s.ChannelOpen();

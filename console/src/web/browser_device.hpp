@@ -28,6 +28,8 @@ class BrowserDevice : public Device {
   // no key for a deadline.
   Woke Wait(int timeout_ms) override;
   void Read(std::deque<std::string>& keys) override;
+  // Hands the page the field being edited, over which it keeps its text input (web/page.js).
+  void Editing(const EditedField* field) override;
   bool Interactive() const override { return true; }
   // Gives the page back: keys go to the browser again. The last screen stays on the page, which
   // has nothing of its own to show in its place.

@@ -1,7 +1,7 @@
 // The field being edited, as the form routines tell the console and the console its device: once
 // per visit, before the update that waits for the visit's first key, with the field's row, its
 // prompt's columns and its value's, its picture and whether Enter ends the read there; and that
-// no field is, once the visit ends, however it ends.
+// no field is, once the visit ends, and once an error is reported.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -85,7 +85,7 @@ TEST(EditedField, ReadFormTellsEachVisitOnceBeforeItsFirstKeyAndNoneWhenItEnds) 
   EXPECT_EQ(c.log, want);
 }
 
-TEST(EditedField, EditFieldAloneEndsTheReadOnEnterAndSaysNoneWhenItsWaitThrows) {
+TEST(EditedField, AFieldEditedAloneIsOneWhereEnterEndsTheRead) {
   struct Case {
     const char* name;
     std::int16_t delimiters;
@@ -100,49 +100,59 @@ TEST(EditedField, EditFieldAloneEndsTheReadOnEnterAndSaysNoneWhenItsWaitThrows) 
       {"no prompt, no value", 0, "", 0, "", "field 2 1-0 1-0 '' done"},
   };
   for (const Case& k : cases) {
-    LoggingConsole c("");  // the first wait throws
+    LoggingConsole c("<Esc>");
     FormState fs;
     fs.Delimiters = k.delimiters;
     OpenScreenChannel();
     std::string value(static_cast<std::size_t>(k.width), ' ');
-    EXPECT_THROW(EditField(fs, 2, 1, k.prompt, value, k.picture), KeysExhausted) << k.name;
+    EditField(fs, 2, 1, k.prompt, value, k.picture);
     const std::vector<std::string> want = {k.field, "present", "none"};
     EXPECT_EQ(c.log, want) << k.name;
   }
 }
 
-TEST(EditedField, ColumnsOffTheScreenOrOutOfOrderAreAnIllegalFunctionCall) {
+TEST(EditedField, AnErrorsReportIsWrittenOutsideTheField) {
+  // An error thrown while the field waits for a key: the host reports it, and the report, which
+  // the device shows as the program's own text, says that no field is being edited.
+  LoggingConsole c("");
+  c.device.wait = [](int) -> Woke { throw ConsoleError(kIllegalFunctionCall, "Locate(26, 1)"); };
+  FormState fs;
+  OpenScreenChannel();
+  std::string value = "ab";
+  try {
+    EditField(fs, 4, 1, "P ", value, " ");
+    ADD_FAILURE() << "no error";
+  } catch (const ConsoleError& e) {
+    ReportError(e);
+  }
+  const std::vector<std::string> want = {"field 4 1-2 4-5 ' ' done", "present", "none", "present"};
+  EXPECT_EQ(c.log, want);
+}
+
+TEST(EditedField, AFieldOffTheScreenOrWithColumnsOutOfOrderIsTakenAsNone) {
   struct Case {
     const char* name;
     EditedField field;
-    bool legal;
+    const char* told;
   };
   const Case cases[] = {
-      {"a field", {5, 1, 6, 8, 10, "9", false}, true},
-      {"no prompt, no value, at column 80", {25, 80, 79, 80, 79, "", true}, true},
-      {"row 0", {0, 1, 6, 8, 10, "9", false}, false},
-      {"row 26", {26, 1, 6, 8, 10, "9", false}, false},
-      {"prompt from column 0", {5, 0, 6, 8, 10, "9", false}, false},
-      {"prompt ending before it starts", {5, 4, 2, 8, 10, "9", false}, false},
-      {"value inside the prompt", {5, 1, 6, 6, 10, "9", false}, false},
-      {"value ending before it starts", {5, 1, 6, 8, 6, "9", false}, false},
-      {"value past column 80", {5, 1, 6, 8, 81, "9", false}, false},
+      {"a field", {5, 1, 6, 8, 10, "9", false}, "field 5 1-6 8-10 '9' next"},
+      {"no prompt, no value, at column 80",
+       {25, 80, 79, 80, 79, "", true},
+       "field 25 80-79 80-79 '' done"},
+      {"row 0", {0, 1, 6, 8, 10, "9", false}, "none"},
+      {"row 26", {26, 1, 6, 8, 10, "9", false}, "none"},
+      {"prompt from column 0", {5, 0, 6, 8, 10, "9", false}, "none"},
+      {"prompt ending before it starts", {5, 4, 2, 8, 10, "9", false}, "none"},
+      {"value inside the prompt", {5, 1, 6, 6, 10, "9", false}, "none"},
+      {"value ending before it starts", {5, 1, 6, 8, 6, "9", false}, "none"},
+      {"value past column 80", {5, 1, 6, 8, 81, "9", false}, "none"},
   };
   for (const Case& k : cases) {
     LoggingConsole c("");
-    if (k.legal) {
-      EXPECT_NO_THROW(EditingField(k.field)) << k.name;
-      EXPECT_EQ(c.log.size(), 1u) << k.name;
-      continue;
-    }
-    try {
-      EditingField(k.field);
-      ADD_FAILURE() << k.name << ": accepted";
-    } catch (const ConsoleError& e) {
-      EXPECT_EQ(e.text(), kIllegalFunctionCall) << k.name;
-      EXPECT_EQ(e.where().rfind("EditingField(", 0), 0u) << k.name << ": " << e.where();
-    }
-    EXPECT_TRUE(c.log.empty()) << k.name << ": the device was told";
+    EditingField(k.field);
+    const std::vector<std::string> want = {k.told};
+    EXPECT_EQ(c.log, want) << k.name;
   }
 }
 
