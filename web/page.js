@@ -174,8 +174,10 @@
     '#rows>div{overflow:hidden}',
     '#keyboard{outline:none;cursor:text}',
     '#frame:focus-within>#keyboard{outline:2px solid #fd5;outline-offset:3px}',
+    // The field's input: its text and caret unseen, the caret not blinking either (a blink
+    // wakes the page twice a second).
     '#field{position:absolute;margin:0;padding:0;border:0;outline:none;background:transparent;' +
-        'color:transparent;caret-color:transparent;font-family:monospace;font-size:16px;' +
+        'color:transparent;caret-color:transparent;caret-animation:manual;font-family:monospace;' +
         'line-height:1;transform-origin:0 0;cursor:text}',
     '#field::selection{color:transparent;background:transparent}',
     '#cursor{position:absolute;left:0;top:0;display:none;pointer-events:none;' +
@@ -396,6 +398,7 @@
       top: (canvasAt.top + (editing.row - 1) * rowHeight) + 'px',
       width: (columns * colWidth / scale) + 'px',
       height: (rowHeight / scale) + 'px',
+      fontSize: FIELD_FONT_PX + 'px',
       transform: 'scale(' + scale + ')',
     });
   }
@@ -496,9 +499,9 @@
     fieldInput.style.color = cssColour(attr & 0x0f);
     fieldInput.style.background = cssColour((attr >> 4) & 0x07);
   });
-  // The composition's end. Chromium has put its text in the input by then; Firefox may put it
-  // there just after, before the input event that follows: the end is taken at that event, or
-  // once the browser has done with the events of this one.
+  // The composition's end. The browser has put its text in the input by then, or puts it there
+  // before the input event that follows: then the end is taken at that event, or once the
+  // browser has done with the events of this one.
   frame.addEventListener('compositionend', (e) => {
     if (e.target !== fieldInput || !composing) return;
     composing.ended = e.timeStamp;
