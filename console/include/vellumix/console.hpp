@@ -82,13 +82,13 @@ void Flush();
 // A field as the form routines edit it: its row, the columns its prompt is shown in and those of
 // its value, its picture, and whether Enter ends the read there. Columns count from 1.
 struct EditedField {
-  int row = 1;
+  int row = 1;           // the field's row, 1-25
   int prompt_first = 1;  // the prompt's first column
   int prompt_last = 0;   // its last: prompt_first - 1 for an empty prompt
   int first = 1;         // the value's first column, after the opening delimiter if there is one
   int last = 0;          // its last: first - 1 for an empty value
-  std::string_view picture;
-  bool enter_ends = false;  // Enter here ends the read: the last field, or one edited alone
+  std::string_view picture;  // the field's picture, as DeclareField was given it
+  bool enter_ends = false;   // Enter here ends the read: the last field, or one edited alone
 };
 
 // Tells the console which field is being edited from now on: what the form routines call once
