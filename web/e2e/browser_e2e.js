@@ -4,17 +4,20 @@
 // customer example; a console error reported and left with a key; the drawing of every glyph,
 // colour and blink, and the screen's size and sharpness at several windows and device pixel
 // ratios; the keys the page keeps and those it leaves to the browser (Tab leaves the screen);
-// the row of keys, on a phone's screen by touch and from the keyboard; "Run again"; what a
-// screen reader gets (the screen's rows, and the live region, which never echoes typed keys); the
-// site served compressed by a plain static server, with nothing fetched from any other origin. It
-// takes the README's pictures of the demo, at a desktop's size and a phone's.
+// the text input over the field being edited, and the keys each kind of input event makes; the
+// row of keys and a soft keyboard's text, on a phone's screen by touch, and the row from the
+// keyboard; "Run again"; what a screen reader gets (the focused field named by its prompt, the
+// screen's rows, and the live region, which never echoes typed keys); the site served compressed
+// by a plain static server, with nothing fetched from any other origin. It takes the README's
+// pictures of the demo, at a desktop's size and a phone's.
 //
 //   node web/e2e/browser_e2e.js ENGINE SITE_DIR TEST_PAGES_DIR OUT_DIR   (chromium or firefox)
 //
 // Every case runs in both engines but where it says it needs Chromium's DevTools protocol (the
-// accessibility tree, a key of another keyboard layout). Waits are on window.vellumix.waiting()
-// (the program waiting for a key) and exitStatus(), never on a change of the screen, and every
-// wait is bounded. Exit status: 0 passed, 1 failed, 77 puppeteer-core or the browser is missing
+// accessibility tree, a key of another keyboard layout); a soft keyboard's text comes through
+// that protocol in Chromium and through the editing commands in Firefox. Waits are on
+// window.vellumix.waiting() (the program waiting for a key) and exitStatus(), never on a change of
+// the screen, and every wait is bounded. Exit status: 0 passed, 1 failed, 77 puppeteer-core or the browser is missing
 // (ctest: skipped).
 'use strict';
 
