@@ -496,8 +496,9 @@ test('field: text from input events, each edit its keys once, in order', async (
                                      isComposing: a.includes('Composition')}));
         }
       }
-      // Until the browser has done with the events (a composition's end may be taken then).
-      await new Promise((resolve) => setTimeout(resolve, 10));
+      // After what the page put off until the browser had done with the events (a composition's
+      // end may be taken then): a timer set now runs after the timers set before it.
+      await new Promise((resolve) => setTimeout(resolve, 0));
     }, steps);
     await settle(page);
     const rows = await screen(page);
