@@ -9,6 +9,12 @@
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
 
+# Every object and every link: optimised across files at the link (LTO), which takes a fifth off
+# the demo's WebAssembly (148 KB to 117 KB): the page downloads and compiles it before its first
+# key is read.
+add_compile_options(-flto)
+add_link_options(-flto)
+
 # Every program that links the console (console/CMakeLists.txt, on vellumix_console's interface).
 set(VELLUMIX_EM_CONSOLE_LINK_OPTIONS
     # The device's calls, which the program imports from the page's script.

@@ -27,6 +27,18 @@ mergeInto(LibraryManager.library, {
     stringToUTF8(event.key, key, keySize);
     return event.modifiers;
   },
+  vellumix_device_editing: function (row, promptFirst, promptLast, first, last, picture,
+                                     pictureSize, enterEnds) {
+    if (row === 0) {
+      globalThis.vellumixDevice.editing(null);
+      return;
+    }
+    var text = '';
+    for (var i = 0; i < pictureSize; i++) text += String.fromCharCode(HEAPU8[picture + i]);
+    globalThis.vellumixDevice.editing({row: row, promptFirst: promptFirst, promptLast: promptLast,
+                                       first: first, last: last, picture: text,
+                                       enterEnds: enterEnds !== 0});
+  },
   vellumix_device_give_back: function () {
     globalThis.vellumixDevice.giveBack();
   },

@@ -5,6 +5,9 @@
 //     included, the files compressed as the browser asked), and the files one by one;
 //   - from keydown to the cells drawn (the page's canvas holding the key's effect), and to the
 //     next animation frame (the one that shows it), over 40 keys typed as a person would;
+//   - from the input event to the cells drawn, over 24 characters sent as a soft keyboard sends
+//     them, as input events alone (Chromium: its DevTools protocol's insertText; Firefox: the
+//     editing command insertText, puppeteer's sendCharacter there);
 //   - in Chromium, the main thread's busy time while the program waits for a key, over 3
 //     seconds (its own count of the time its main thread spent in tasks), the cursor blinking;
 //   - the response headers the page got (no cross-origin isolation asked for) and whether any
@@ -35,6 +38,8 @@ const WAIT_MS = 20000;
 const WIRE_BUDGET = 60000;
 const TYPED = [...'abcdefghijklmnopqrstuvwx', 'Home', ...Array(8).fill('ArrowRight'), 'End',
                ...Array(4).fill('ArrowLeft'), 'Backspace', 'Backspace'];
+// Typed over the same field from its start, as input events.
+const INSERTED = 'zyxwvutsrqponmlkjihgfedc';
 
 function median(values) {
   const s = [...values].sort((a, b) => a - b);
@@ -80,10 +85,25 @@ async function run(browser, engine, server, origin) {
   await page.waitForFunction((n) => window.frames_.length >= n, {timeout: WAIT_MS}, TYPED.length);
   const frames = await page.evaluate(() => window.frames_);
 
+  // Each character's time from its input event to the end of the draw the page made for it.
+  await page.keyboard.press('Home');
+  await settle();
+  const cdp = engine === 'chromium' ? await page.createCDPSession() : null;
+  const inserted = [];
+  for (const ch of INSERTED) {
+    if (cdp) await cdp.send('Input.insertText', {text: ch});
+    else await page.keyboard.sendCharacter(ch);
+    await settle();
+    const t = await page.evaluate(() => window.vellumix.timing());
+    if (!(t.drawn >= t.key)) throw new Error('no draw after the input of ' + ch);
+    inserted.push(t.drawn - t.key);
+  }
+  const field = (await page.evaluate(() => window.vellumix.screen()))[9].slice(40, 40 + 24);
+  if (field !== INSERTED) throw new Error('the input events typed ' + field);
+
   // Busy time while waiting: Chromium's TaskDuration counts the main thread's time in tasks.
   let idle = null;
-  if (engine === 'chromium') {
-    const cdp = await page.createCDPSession();
+  if (cdp) {
     await cdp.send('Performance.enable');
     const busy = async () => {
       const {metrics} = await cdp.send('Performance.getMetrics');
@@ -96,8 +116,8 @@ async function run(browser, engine, server, origin) {
   }
   const isolated = await page.evaluate(() => window.crossOriginIsolated);
   await context.close();
-  return {files, wire: files.reduce((a, f) => a + f.wire, 0), drawn, frames, idle, isolated,
-          foreign, headers};
+  return {files, wire: files.reduce((a, f) => a + f.wire, 0), drawn, frames, inserted, idle,
+          isolated, foreign, headers};
 }
 
 // Figures rounded as a record keeps them: to the hundredth of a millisecond.
@@ -120,7 +140,8 @@ async function main() {
   const cpus = os.cpus();
   const record = {command: './dev.sh web measure', date: new Date().toISOString().slice(0, 10),
                   machine: cpus.length + ' processors, ' + cpus[0].model.trim(), runs: RUNS,
-                  keys: TYPED.length, idle_s: IDLE_MS / 1000, budget: WIRE_BUDGET, engines: {}};
+                  keys: TYPED.length, inserted: INSERTED.length, idle_s: IDLE_MS / 1000,
+                  budget: WIRE_BUDGET, engines: {}};
   const server = await start({'/': site}, 0);
   const origin = 'http://127.0.0.1:' + server.port;
   let ok = true;
@@ -156,6 +177,10 @@ async function main() {
                 ms(Math.max(...runs.flatMap((r) => r.drawn))));
     console.log('  keydown to the next frame: median ' + ms(median(frames)) + ' (' +
                 range(frames, ms) + '), max ' + ms(Math.max(...runs.flatMap((r) => r.frames))));
+    const inserted = runs.map((r) => median(r.inserted));
+    console.log('  input event to cells drawn, ' + INSERTED.length + ' characters: median ' +
+                ms(median(inserted)) + ' (' + range(inserted, ms) + '), max ' +
+                ms(Math.max(...runs.flatMap((r) => r.inserted))));
     if (engine === 'chromium') {
       const idle = runs.map((r) => r.idle);
       console.log('  main thread busy while waiting for a key: ' + ms(median(idle)) + ' in ' +
@@ -177,6 +202,8 @@ async function main() {
       version, first_load: spread(wires), files,
       drawn: {...spread(drawn), worst: round2(Math.max(...runs.flatMap((r) => r.drawn)))},
       frame: {...spread(frames), worst: round2(Math.max(...runs.flatMap((r) => r.frames)))},
+      inserted: {...spread(inserted),
+                 worst: round2(Math.max(...runs.flatMap((r) => r.inserted)))},
       headers: [...headers].sort(), isolated, foreign,
     };
     if (engine === 'chromium') record.engines[engine].busy = spread(runs.map((r) => r.idle));

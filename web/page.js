@@ -10,8 +10,9 @@
 //
 // Around the canvas the script builds what the screen needs besides its pixels: the screen's
 // text as 25 rows for a screen reader, a polite live region for what the program writes, the
-// element that takes the focus (and with it the keys), the program's cursor, a row of buttons for
-// the keys a soft keyboard lacks, and "Run again" for when the program has ended. An element with
+// element that takes the focus (and with it the keys), a text input over the field being edited
+// that takes it in its place, the program's cursor, a row of buttons for the keys a soft keyboard
+// lacks, and "Run again" for when the program has ended. An element with
 // the id "status" gets the program's state, and one with the id "output" what it prints.
 //
 // Drawing. The device draws the 25 x 80 cells itself, as the PC's display adapter did: a cell is
@@ -26,8 +27,10 @@
 // over the canvas whose blink the browser's compositor runs, so that a waiting program with its
 // cursor shown costs the page's main thread nothing.
 //
-// Keys. The keys are the window's keydown events while the focus is on the screen, or on nothing
-// (a page just opened), queued from the moment this script runs: a key typed while the program is
+// Keys. The keys are the window's keydown events while the focus is on the screen (the field's
+// input, when there is one) or on nothing (a page just opened), and the text that arrives in the
+// field's input as input events (a soft keyboard's, an IME's, a paste; see "The field being
+// edited"), queued from the moment this script runs: a key typed while the program is
 // still loading, or before it first asks for a key, waits in the queue and reaches the program in
 // the order typed. The page keeps only the keys the form routines answer to (KEPT_SCANS and
 // keptKey below); the program's decoder (vellumix_decode_browser_key) says which key an event is,
@@ -170,7 +173,13 @@
         'font-family:monospace;white-space:pre}',
     '#rows>div{overflow:hidden}',
     '#keyboard{outline:none;cursor:text}',
-    '#keyboard:focus{outline:2px solid #fd5;outline-offset:3px}',
+    '#frame:focus-within>#keyboard{outline:2px solid #fd5;outline-offset:3px}',
+    // The field's input: its text and caret unseen, the caret not blinking either (a blink
+    // wakes the page twice a second).
+    '#field{position:absolute;margin:0;padding:0;border:0;outline:none;background:transparent;' +
+        'color:transparent;caret-color:transparent;caret-animation:manual;font-family:monospace;' +
+        'line-height:1;transform-origin:0 0;cursor:text}',
+    '#field::selection{color:transparent;background:transparent}',
     '#cursor{position:absolute;left:0;top:0;display:none;pointer-events:none;' +
         'will-change:opacity}',
     '#keys{display:flex;flex-wrap:wrap;justify-content:center;gap:6px;margin:8px 4px 0}',
@@ -232,7 +241,9 @@
   keyRow.addEventListener('click', (e) => {
     const b = e.target.closest('button');
     if (!b || givenBack) return;
-    take({code: b.dataset.key, key: b.dataset.key, modifiers: 0});
+    // What a soft keyboard is composing is typed first: the button's key comes after it.
+    flushComposition(e.timeStamp);
+    takeNamed(b.dataset.key);
   });
   keyRow.addEventListener('keydown', (e) => {
     const at = keyButtons.indexOf(e.target);
@@ -254,14 +265,41 @@
 
   // --- The field being edited ---
   //
-  // The field the program is editing, when its console says so: {row, col, width}, counted from
-  // 1; null while it has said nothing. Its cells are the echo of the keys typed, which the live
-  // region leaves out (until the console says, the cursor's row while keys are read stands in:
-  // echoRows), and a text input over it will take the focus, so that a soft keyboard comes up
-  // and text from any kind of keyboard reaches the program: fieldInput, and focusScreen() gives
-  // it the focus.
-  let editing = null;
+  // The console says which field the program edits, once when its editor starts on it and once
+  // when it leaves it (EditingField and EndEditing, through web/device.js): {row, promptFirst,
+  // promptLast, first, last, picture, enterEnds}, columns from 1. The page keeps one text input
+  // over that field: named by the prompt as the screen shows it, holding the field's text and
+  // its caret at the program's cursor, with the focus while the screen has it. So a soft keyboard
+  // comes up for it (numeric for the digit pictures, capitals for the upper-casing ones), an
+  // IME's window stands at the field, and a screen reader says the field and its text.
+  //
+  // The input is the accessible copy of the field and the way in of text from every kind of
+  // keyboard; the program's cells are the field as it is. Its text is transparent, as is its
+  // caret (the program's cursor is drawn), and its value always the cells': nothing the browser
+  // edits in it stays. What arrives as input events becomes the keys the program's decoder knows:
+  // text as typed characters, line breaks as Enter, deletions as Backspace and Delete, each once,
+  // in order, in the queue of keys. A key its keydown took is not taken again from the input it
+  // would make (keyHeld); a composition (an IME's, a soft keyboard's word, a dead key) is taken
+  // once, when it ends, and shows its own text over the field meanwhile.
+  //
+  // The field's cells are the echo of the keys typed, which the live region leaves out: those of
+  // every field the program was told to edit since it last drew (echoFields), so that keys typed
+  // ahead through several fields are no more said than keys typed one at a time.
+  const IME_KEY_CODE = 229;  // a keydown an IME takes: the input events bring its text
+  // The input's font, scaled to the row: iOS zooms into a focused input whose font is smaller.
+  const FIELD_FONT_PX = 16;
+  const MONOSPACE_ADVANCE = 0.6;  // a monospace character's width, in ems
+  // The input events that are part of a composition, taken when it ends.
+  const COMPOSITION_INPUTS = new Set(['insertCompositionText', 'deleteCompositionText',
+                                      'insertFromComposition', 'deleteByComposition']);
+
+  let editing = null;           // the field, as its input shows it
+  let pendingField;             // what the console said since the last update, undefined if nothing
+  let echoFields = [];
   let fieldInput = null;
+  let composing = null;         // {value, start, end}: the input as a composition found it
+  let keyHeld = false;          // a key its keydown took is down
+  let inputUnderWay = false;    // the browser makes the edit of a beforeinput taken, not yet done
 
   // The element that takes the keys of the screen: the field's input when there is one.
   function focusTarget() {
@@ -277,14 +315,231 @@
   // button is that element's.
   function takesKeys(target) {
     return target === keyboard || (fieldInput !== null && target === fieldInput) ||
-        target === document.body || target === document.documentElement || !target;
+        onNothing(target);
   }
 
-  // A tap or click on the screen puts the focus on it (on the field's input: a soft keyboard
-  // comes up).
-  frame.addEventListener('click', () => {
-    if (!givenBack) focusScreen();
+  function onNothing(target) {
+    return target === document.body || target === document.documentElement || !target;
+  }
+
+  // A tap or click on the screen puts the focus on it: on the field's input, straight (not on
+  // the screen's element first), so that a soft keyboard comes up.
+  frame.addEventListener('mousedown', (e) => {
+    if (fieldInput && e.target !== fieldInput) e.preventDefault();
   });
+  frame.addEventListener('click', () => {
+    if (givenBack) return;
+    focusScreen();
+    syncField();
+  });
+
+  // The text of row `row`, columns `from` to `to` (from 1).
+  function cellText(row, from, to) {
+    let text = '';
+    for (let c = from; c <= to; c++) {
+      const ch = cells[((row - 1) * COLS + c - 1) * 2];
+      text += String.fromCodePoint(codePoints ? codePoints[ch] : ch || 32);
+    }
+    return text;
+  }
+
+  function sameField(a, b) {
+    return a.row === b.row && a.promptFirst === b.promptFirst && a.promptLast === b.promptLast &&
+        a.first === b.first && a.last === b.last && a.picture === b.picture &&
+        a.enterEnds === b.enterEnds;
+  }
+
+  function makeInput(f) {
+    // The prompt as shown, without its padding: "Accepts Alpha Only -->".
+    const prompt = cellText(f.row, f.promptFirst, f.promptLast).trim().replace(/\s+/g, ' ');
+    const input = element('input', {
+      id: 'field', type: 'text', autocomplete: 'off', autocorrect: 'off', spellcheck: 'false',
+      enterkeyhint: f.enterEnds ? 'done' : 'next',
+      'aria-label': prompt || 'Field at row ' + f.row + ', column ' + f.first,
+    });
+    if (f.picture === '9' || f.picture === '#') input.setAttribute('inputmode', 'numeric');
+    if (f.picture === '!' || f.picture === '') input.setAttribute('autocapitalize', 'characters');
+    return input;
+  }
+
+  // The field the console said last, once its cells are drawn: the input over it, named by its
+  // prompt, with the focus if the screen had it. A new field has a new input, so that a screen
+  // reader says the field the focus moves to; the old one goes once the new one has the focus,
+  // so that a soft keyboard stays up.
+  function takeField() {
+    if (pendingField === undefined) return;
+    const f = pendingField;
+    pendingField = undefined;
+    if (f && editing && fieldInput && sameField(f, editing)) return;
+    const old = fieldInput;
+    const hadFocus = document.activeElement === keyboard || (old && document.activeElement === old);
+    editing = f;
+    composing = null;
+    fieldInput = f ? makeInput(f) : null;
+    if (fieldInput) {
+      frame.appendChild(fieldInput);
+      placeField();
+      syncField();
+    }
+    keyboard.tabIndex = fieldInput ? -1 : 0;
+    if (hadFocus) focusScreen();
+    if (old) old.remove();
+  }
+
+  // The input over its field's cells, its font the width of a cell (scaled from FIELD_FONT_PX).
+  function placeField() {
+    if (!fieldInput) return;
+    const rowHeight = cellH * cssPixel;
+    const colWidth = cellW * cssPixel;
+    const scale = colWidth / MONOSPACE_ADVANCE / FIELD_FONT_PX;
+    const columns = Math.max(1, editing.last - editing.first + 1);
+    Object.assign(fieldInput.style, {
+      left: (canvasAt.left + (editing.first - 1) * colWidth) + 'px',
+      top: (canvasAt.top + (editing.row - 1) * rowHeight) + 'px',
+      width: (columns * colWidth / scale) + 'px',
+      height: (rowHeight / scale) + 'px',
+      fontSize: FIELD_FONT_PX + 'px',
+      transform: 'scale(' + scale + ')',
+    });
+  }
+
+  // The input's value and caret from the program's cells and cursor: the field's text without
+  // its trailing blanks, as far as the cursor at least. Left alone while a composition is under
+  // way or a beforeinput's input event has yet to come, and set only where it differs: a soft
+  // keyboard starts afresh on every change.
+  function syncField() {
+    if (!fieldInput || composing || inputUnderWay) return;
+    const text = cellText(editing.row, editing.first, editing.last);
+    const caret = cursor.row === editing.row ?
+      Math.max(0, Math.min(cursor.col - editing.first, text.length)) : 0;
+    const value = text.trimEnd().padEnd(caret);
+    if (fieldInput.value !== value) fieldInput.value = value;
+    if (fieldInput.selectionStart !== caret || fieldInput.selectionEnd !== caret) {
+      fieldInput.setSelectionRange(caret, caret);
+    }
+  }
+
+  // The key the decoder knows by this name.
+  function takeNamed(name) {
+    take({code: name, key: name, modifiers: 0});
+  }
+
+  // Text as typed characters, a line end (CR, LF or both) as Enter.
+  function typeText(text) {
+    for (const ch of text.replace(/\r\n?/g, '\n')) {
+      if (ch === '\n') takeNamed('Enter');
+      else take({code: '', key: ch, modifiers: 0});
+    }
+  }
+
+  // One input event's edit as keys; others (a history step, a cut, a word deleted, a
+  // replacement) are none.
+  function typeInput(e) {
+    switch (e.inputType) {
+      case 'insertText':
+      case 'insertFromPaste':
+      case 'insertFromDrop':
+        typeText(e.data !== null && e.data !== undefined ? e.data :
+          e.dataTransfer ? e.dataTransfer.getData('text/plain') : '');
+        break;
+      case 'insertLineBreak':
+      case 'insertParagraph':
+        takeNamed('Enter');
+        break;
+      case 'deleteContentBackward':
+        takeNamed('Backspace');
+        break;
+      case 'deleteContentForward':
+        takeNamed('Delete');
+        break;
+      default:
+        return;
+    }
+    timing.key = e.timeStamp;
+  }
+
+  // Every edit the browser would make in the input comes here first: it is turned into keys and
+  // not made (where the browser lets it be refused: a soft keyboard's may not, and the input
+  // event that follows puts the cells' text back).
+  frame.addEventListener('beforeinput', (e) => {
+    if (e.target !== fieldInput || COMPOSITION_INPUTS.has(e.inputType)) return;
+    e.preventDefault();
+    if (givenBack || keyHeld) return;
+    // An edit the browser makes all the same has its input event to come: the input keeps the
+    // browser's text until then.
+    if (!e.cancelable) {
+      inputUnderWay = true;
+      setTimeout(inputDone);
+    }
+    typeInput(e);
+  });
+  // The input event, which a browser sends alone for an edit it made without a beforeinput (text
+  // put in by a script's insertText command).
+  frame.addEventListener('input', (e) => {
+    if (e.target !== fieldInput) return;
+    endComposition();
+    if (!inputUnderWay && !composing && !keyHeld && !givenBack &&
+        !COMPOSITION_INPUTS.has(e.inputType)) {
+      typeInput(e);
+    }
+    inputDone();
+  });
+
+  function inputDone() {
+    inputUnderWay = false;
+    syncField();
+  }
+
+  frame.addEventListener('compositionstart', (e) => {
+    if (e.target !== fieldInput || givenBack) return;
+    composing = {value: fieldInput.value, start: fieldInput.selectionStart,
+                 end: fieldInput.selectionEnd};
+    // The composition's own text shows over the field, in the field's colours, until it ends.
+    const attr = cells[((editing.row - 1) * COLS + editing.first - 1) * 2 + 1];
+    fieldInput.style.color = cssColour(attr & 0x0f);
+    fieldInput.style.background = cssColour((attr >> 4) & 0x07);
+  });
+  // The composition's end. The browser has put its text in the input by then, or puts it there
+  // before the input event that follows: then the end is taken at that event, or once the
+  // browser has done with the events of this one.
+  frame.addEventListener('compositionend', (e) => {
+    if (e.target !== fieldInput || !composing) return;
+    composing.ended = e.timeStamp;
+    if (fieldInput.value !== composing.value) endComposition();
+    else setTimeout(endComposition);
+  });
+
+  // Takes a composition that has ended (and not yet been taken).
+  function endComposition() {
+    if (!composing || composing.ended === undefined) return;
+    flushComposition(composing.ended);
+    composing = null;
+    fieldInput.style.color = fieldInput.style.background = '';
+    syncField();
+  }
+
+  // What the composition did to the input since it began (or was last taken), as keys: a
+  // Backspace for each character it replaced before the caret (a word taken up again to be
+  // corrected), then the text it put there. It starts again from the input as it now is.
+  function flushComposition(stamp) {
+    if (!composing || givenBack) return;
+    const before = composing.value;
+    const after = fieldInput.value;
+    const tail = before.slice(composing.end);
+    if (after !== before && after.endsWith(tail)) {
+      const head = after.slice(0, after.length - tail.length);
+      const kept = before.slice(0, composing.start);
+      let same = 0;
+      while (same < kept.length && same < head.length && kept[same] === head[same]) same++;
+      for (let i = same; i < kept.length; i++) takeNamed('Backspace');
+      typeText(head.slice(same));
+      timing.key = stamp;
+    }
+    composing = {value: after, start: fieldInput.selectionStart, end: fieldInput.selectionEnd};
+  }
+
+  window.addEventListener('keyup', () => { keyHeld = false; }, true);
+  window.addEventListener('blur', () => { keyHeld = false; });
 
   // --- Drawing ---
 
@@ -365,7 +620,7 @@
     const end = Math.floor(CURSOR_END_LINE * cellH / CELL_H);
     const style = caret.style;
     style.display = 'block';
-    style.background = '#' + PALETTE[attr & 0x0f].toString(16).padStart(6, '0');
+    style.background = cssColour(attr & 0x0f);
     // Moved by a transform, which places it to a fraction of a pixel as layout cannot, onto whole
     // device pixels: its edges as sharp as the glyphs'.
     const device = cssPixel * canvasAt.ratio;  // device pixels per canvas pixel
@@ -376,6 +631,11 @@
     style.height = ((end - top) * cssPixel) + 'px';
     // The cursor shows at once where it went.
     if (restart) caretBlink.currentTime = 0;
+  }
+
+  // Colour `i` of the palette as CSS gives it.
+  function cssColour(i) {
+    return '#' + PALETTE[i].toString(16).padStart(6, '0');
   }
 
   function ring() {
@@ -460,6 +720,7 @@
       box.style.fontSize = (rowHeight * 0.8) + 'px';
     }
     placeCursor(false);
+    placeField();
   }
 
   // --- What a screen reader gets ---
@@ -473,18 +734,16 @@
     return text.trimEnd();
   }
 
-  // The rows where the cursor stood when the program took a key, since it last waited for one:
-  // what the program writes there is the echo of the keys, while no field is known.
-  const echoRows = new Set();
   // The rows the program wrote outside the field being edited since the last announcement, each
   // with its text as it was just written (later echoes of keys in the same row are not its).
   const written = new Map();
 
+  // Whether the cell of row r + 1, column c + 1 is in a field edited since the last update.
   function isEcho(r, c) {
-    if (editing) {
-      return r === editing.row - 1 && c >= editing.col - 1 && c < editing.col - 1 + editing.width;
+    for (const f of echoFields) {
+      if (r === f.row - 1 && c >= f.first - 1 && c <= f.last - 1) return true;
     }
-    return echoRows.has(r);
+    return false;
   }
 
   // The rows in which `shown` writes other characters than the cells hold, outside the field
@@ -546,23 +805,30 @@
       timing.drawn = performance.now();
       if (bell) ring();
       updateBlinkTimer();
+      takeField();
+      echoFields = editing ? [editing] : [];
+      syncField();
+    },
+    // The field the program edits from now on, or null: taken with the next update, or as the
+    // program waits if none comes.
+    editing(field) {
+      pendingField = field;
+      if (field) echoFields.push(field);
     },
     wait() {
+      takeField();
       announce();
-      // What the keys taken so far did is shown: the echo of the next keys is where the cursor
-      // stands when they are taken.
-      echoRows.clear();
       if (events.length > 0) return Promise.resolve();
       waiting = true;
       return new Promise((resolve) => { wake = resolve; });
     },
     read() {
       announce();
-      const event = events.shift() || null;
-      if (event) echoRows.add(cursor.row - 1);
-      return event;
+      return events.shift() || null;
     },
     giveBack() {
+      pendingField = null;
+      takeField();
       givenBack = true;
       events.length = 0;
       announce();
@@ -606,16 +872,25 @@
     return FORM_KEY_NAMES.has(key) || [...key].length === 1;
   }
 
+  // A keydown of a composition, or one an IME takes (229), is no key: the composition's text
+  // comes when it ends, the IME's as input events. A key taken with the focus on nothing puts
+  // the focus on the screen, where the next keys go and a screen reader follows them.
   window.addEventListener('keydown', (e) => {
-    if (givenBack || e.isComposing || !takesKeys(e.target)) return;
+    endComposition();
+    if (givenBack || e.isComposing || e.keyCode === IME_KEY_CODE || composing ||
+        !takesKeys(e.target)) {
+      return;
+    }
     const code = e.code || '';
     const key = e.key || '';
     const modifiers = modifiersOf(e);
     const taken = decode ? keptKey(decode(code, key, modifiers)) : keptWhileLoading(key, modifiers);
     if (!taken) return;  // the browser's
     e.preventDefault();
+    keyHeld = true;
     timing.key = e.timeStamp;
     take({code: code, key: key, modifiers: modifiers});
+    if (onNothing(e.target)) focusScreen();
   }, true);
 
   // --- The program ---
@@ -750,8 +1025,9 @@
     draw(ALL_ROWS);
     placeCursor(false);
     written.clear();
-    echoRows.clear();
-    editing = null;
+    pendingField = null;
+    takeField();
+    echoFields = [];
     if (output) output.textContent = '';
     again.hidden = true;
     keyRow.hidden = false;

@@ -136,8 +136,11 @@ def web_table(records):
         + cells(lambda e: span(e["drawn"]) + f", max {ms(e['drawn']['worst'])} ms") + " |",
         "| keydown to the next animation frame, the one that shows them | "
         + cells(lambda e: span(e["frame"]) + f", max {ms(e['frame']['worst'])} ms") + " |",
-        f"| the main thread's busy time while the program waits for a key, cursor blinking, over "
-        f"{web['idle_s']} s | "
+        f"| input event to the cells drawn, {web['inserted']} characters sent as input events "
+        "alone (Chromium: `Input.insertText`; Firefox: the `insertText` command) | "
+        + cells(lambda e: span(e["inserted"]) + f", max {ms(e['inserted']['worst'])} ms") + " |",
+        f"| the main thread's busy time while the program waits for a key, cursor blinking, the "
+        f"focus in the field, over {web['idle_s']} s | "
         + cells(lambda e: span(e["busy"]) if "busy" in e else "not measured") + " |",
         "| response headers | " + cells(
             lambda e: ", ".join(f"`{h}`" for h in e["headers"])

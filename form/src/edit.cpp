@@ -264,7 +264,7 @@ std::vector<std::string_view> EditorKeyNames() {
 namespace detail {
 
 void EditFieldIn(FormState& fs, std::int16_t row, std::int16_t col, const std::string& prompt,
-                 std::string& value, const std::string& picture) {
+                 std::string& value, const std::string& picture, bool enter_ends) {
   fs.Readkey = 0;
   // Refused before the prompt is repainted, as DeclareField refuses it: a field whose value
   // would start past column 80 (there is nowhere to put the cursor), a delimiter that is not
@@ -285,12 +285,19 @@ void EditFieldIn(FormState& fs, std::int16_t row, std::int16_t col, const std::s
   WriteGlyphs(value.substr(0, static_cast<std::size_t>(std::max(0, end_col - start_col + 1))));
   Locate(row, start_col, kShown);
 
+  // The console is told of the field once per visit, and that no field is being edited once the
+  // keys have left it (an error thrown meanwhile is reported, which says so itself). The prompt
+  // takes one column per byte, from `col`.
+  EditingField({row, col, col + static_cast<int>(prompt.size()) - 1, start_col, end_col, picture,
+                enter_ends});
+
   AfterKey after = AfterKey::kStay;
   while (after == AfterKey::kStay) {
     std::string k = WaitKey();
     if (upper_cases) UpperCaseKey(k, e.extended_chars);
     after = HandleKey(e, k);
   }
+  EndEditing();
   if (after == AfterKey::kAbandon) {
     // The abandoned text stays on the screen; the value keeps what it held on entry.
     SetColor(fs.PromptFore, fs.PromptBack);
@@ -311,7 +318,7 @@ void EditFieldIn(FormState& fs, std::int16_t row, std::int16_t col, const std::s
 void EditField(FormState& fs, std::int16_t row, std::int16_t col, const std::string& prompt,
                std::string& value, const std::string& picture) {
   try {
-    detail::EditFieldIn(fs, row, col, prompt, value, picture);
+    detail::EditFieldIn(fs, row, col, prompt, value, picture, /*enter_ends=*/true);
   } catch (const ConsoleError& e) {
     throw e.InCall("EditField" + detail::AtRowCol(row, col));
   }

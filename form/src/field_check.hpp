@@ -26,7 +26,9 @@ void CheckField(const FormState& fs, int row, int col, std::string_view prompt);
 int ValueStartCol(const FormState& fs, int col, std::string_view prompt);
 
 // EditField without the host's call added to its errors: what ReadForm calls, adding its own.
+// `enter_ends` says that Enter in this field ends the read (the console's EditedField says so to
+// its device): the last field of a read, or a field edited alone.
 void EditFieldIn(FormState& fs, std::int16_t row, std::int16_t col, const std::string& prompt,
-                 std::string& value, const std::string& picture);
+                 std::string& value, const std::string& picture, bool enter_ends);
 
 }  // namespace vellumix::detail

@@ -72,7 +72,7 @@ void ReadForm(FormState& fs, std::int16_t& current) {
     if (i <= kMaxFields && !Declared(fs, i)) throw PastTheForm(fs, i);
     try {
       detail::EditFieldIn(fs, fs.FieldRow[i], fs.FieldCol[i], fs.FieldPrompt[i], fs.FieldValue[i],
-                          fs.FieldPicture[i]);
+                          fs.FieldPicture[i], /*enter_ends=*/i == fs.FieldCount);
     } catch (const ConsoleError& e) {
       // A field past the table (FieldCount set above 256) has no row and column to name.
       std::string call = "ReadForm in field " + std::to_string(i);

@@ -29,6 +29,9 @@ class FakeDevice : public Device {
   }
   Woke Reported() override { return std::exchange(report, Woke::kTimedOut); }
   int KeyDeadlineMs() override { return deadline ? deadline() : -1; }
+  void Editing(const EditedField* field) override {
+    if (on_editing) on_editing(field);
+  }
   bool Interactive() const override { return false; }
   void Give(GiveBack how) override {
     ++given;
@@ -41,7 +44,8 @@ class FakeDevice : public Device {
   std::function<int()> deadline;  // unset: nothing is held
   std::function<void(const Update&)> on_present;
   std::function<void(GiveBack)> on_give;
-  Woke report = Woke::kTimedOut;  // what Reported() says, once
+  std::function<void(const EditedField*)> on_editing;  // the field being edited, or null
+  Woke report = Woke::kTimedOut;                       // what Reported() says, once
   int presents = 0;
   int shown_whole = 0;
   int given = 0;

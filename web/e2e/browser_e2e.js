@@ -4,18 +4,20 @@
 // customer example; a console error reported and left with a key; the drawing of every glyph,
 // colour and blink, and the screen's size and sharpness at several windows and device pixel
 // ratios; the keys the page keeps and those it leaves to the browser (Tab leaves the screen);
-// the row of keys, on a phone's screen by touch and from the keyboard; "Run again"; what a
-// screen reader gets (the screen's rows, and the live region, which never echoes typed keys); the
-// site served compressed by a plain static server, with nothing fetched from any other origin. It
-// takes the browser guide's pictures of the demo (docs/browser.md), at a desktop's size and a
-// phone's.
+// the text input over the field being edited, and the keys each kind of input event makes; the
+// row of keys and a soft keyboard's text, on a phone's screen by touch, and the row from the
+// keyboard; "Run again"; what a screen reader gets (the focused field named by its prompt, the
+// screen's rows, and the live region, which never echoes typed keys); the site served compressed
+// by a plain static server, with nothing fetched from any other origin. It takes the browser
+// guide's pictures of the demo (docs/browser.md), at a desktop's size and a phone's.
 //
 //   node web/e2e/browser_e2e.js ENGINE SITE_DIR TEST_PAGES_DIR OUT_DIR   (chromium or firefox)
 //
 // Every case runs in both engines but where it says it needs Chromium's DevTools protocol (the
-// accessibility tree, a key of another keyboard layout). Waits are on window.vellumix.waiting()
-// (the program waiting for a key) and exitStatus(), never on a change of the screen, and every
-// wait is bounded. Exit status: 0 passed, 1 failed, 77 puppeteer-core or the browser is missing
+// accessibility tree, a key of another keyboard layout); a soft keyboard's text comes through
+// that protocol in Chromium and through the editing commands in Firefox. Waits are on
+// window.vellumix.waiting() (the program waiting for a key) and exitStatus(), never on a change of
+// the screen, and every wait is bounded. Exit status: 0 passed, 1 failed, 77 puppeteer-core or the browser is missing
 // (ctest: skipped).
 'use strict';
 
@@ -149,6 +151,68 @@ async function typeForeign(page, key, code) {
   await settle(page);
 }
 
+// The page's DevTools session (Chromium), one per page.
+function cdpOf(page) {
+  if (!page.cdp) page.cdp = page.createCDPSession();
+  return page.cdp;
+}
+
+// Text as a soft keyboard sends it to the focused field, each character as input events alone,
+// with no key event: in Chromium, its DevTools protocol's insertText, as a keyboard's commit of
+// text; in Firefox, the editing command insertText (puppeteer's sendCharacter there), which sends
+// the input event alone.
+async function softType(page, text) {
+  for (const ch of text) {
+    if (chromium) {
+      await (await cdpOf(page)).send('Input.insertText', {text: ch});
+    } else {
+      await page.keyboard.sendCharacter(ch);
+    }
+  }
+  await settle(page);
+}
+
+// A word as a soft keyboard composes it (Chromium: each longer start of it composed through the
+// DevTools protocol's IME calls, then the word committed; Firefox, which has no such calls: typed
+// as softType types).
+async function softWord(page, word) {
+  if (!chromium) return softType(page, word);
+  const cdp = await cdpOf(page);
+  for (let n = 1; n < word.length; n++) {
+    await cdp.send('Input.imeSetComposition', {text: word.slice(0, n), selectionStart: n,
+                                               selectionEnd: n});
+  }
+  await cdp.send('Input.insertText', {text: word});
+  await settle(page);
+}
+
+// A soft keyboard's backspace: in Chromium a key the page cannot name ("Unidentified") that the
+// browser deletes with, so that the deletion comes as the input event deleteContentBackward; in
+// Firefox the editing command delete, which sends that input event alone.
+async function softDelete(page) {
+  if (chromium) {
+    const cdp = await cdpOf(page);
+    const key = {windowsVirtualKeyCode: 8, key: 'Unidentified', code: ''};
+    await cdp.send('Input.dispatchKeyEvent', {type: 'rawKeyDown', ...key});
+    await cdp.send('Input.dispatchKeyEvent', {type: 'keyUp', ...key});
+  } else {
+    await page.evaluate(() => document.execCommand('delete'));
+  }
+  await settle(page);
+}
+
+// The input over the field being edited, as the page has it: its name, value, caret and the
+// attributes a soft keyboard reads; null when there is none.
+function fieldOf(page) {
+  return page.evaluate(() => {
+    const f = document.getElementById('field');
+    if (!f) return null;
+    return {label: f.getAttribute('aria-label'), value: f.value, caret: f.selectionStart,
+            inputmode: f.getAttribute('inputmode'), autocapitalize: f.getAttribute('autocapitalize'),
+            enterkeyhint: f.getAttribute('enterkeyhint'), focused: document.activeElement === f};
+  });
+}
+
 async function screen(page) {
   return (await page.evaluate(() => window.vellumix.screen())).map((row) => row.trimEnd());
 }
@@ -226,11 +290,18 @@ test('demo: typing into every kind of field, the final screen, the colours, the 
      async () => {
   const page = await open('/', {viewport: {width: 1280, height: 800}});
   assert.deepEqual(await cursorOf(page), FIRST_FIELD);
+  // The input events the keys make: none, as the page takes each key from its keydown.
+  await page.evaluate(() => {
+    window.inputEvents = 0;
+    window.addEventListener('beforeinput', () => window.inputEvents++, true);
+    window.addEventListener('input', () => window.inputEvents++, true);
+  });
   await keys(page, '=Hi there 1!', 'Enter', '=ab1 c_[', 'Enter', '=mixed Case 9', 'Enter',
              '=12a3 4', 'Enter', '=42', 'Enter');
   assert.equal(await finish(page), 0);
   assert.deepEqual(await screen(page), finalScreen('Hi there 1!', 'abc_[', 'MIXED CASE 9', '1234',
                                                    '42', 272));
+  assert.equal(await page.evaluate(() => window.inputEvents), 0, 'a key typed twice');
   // Values in bright white, prompts in light grey, both on black: every pixel of the cell in
   // one of the two, wherever it is drawn.
   const colours = (row, col) => page.evaluate((r, c) => {
@@ -281,6 +352,163 @@ test('demo: every editor key, and moves between fields', async () => {
   assert.match(await row(11), /Alpha Only {6}--> :w /);
   assert.equal(await row(20), '           (Readkey was 263)');
   await close(page);
+});
+
+test('field: one text input over the field being edited, named by its prompt, holding its text',
+     async () => {
+  const page = await open('/', {viewport: {width: 1280, height: 800}});
+  // The screen is not the input's until it has the focus: a click on the screen gives it.
+  assert.equal(await activeId(page), 'BODY');
+  await page.click('#keyboard');
+  // Each field as its input names it and asks a soft keyboard for it, with what is typed there:
+  // the input's value is the field's text (upper-cased where the picture upper-cases, without the
+  // characters it refused), its caret where the program's cursor is.
+  const fields = [
+    // label, inputmode, autocapitalize, enterkeyhint, typed, value, caret
+    ['Accepts Unedited Input -->', null, null, 'next', 'Hi 1', 'Hi 1', 4],
+    ['Accepts Alpha Only -->', null, null, 'next', 'ab1 c', 'abc', 3],
+    ['Forces Upper Case -->', null, 'characters', 'next', 'mixed', 'MIXED', 5],
+    ['Accepts Numeric Only -->', 'numeric', null, 'next', '12a3', '123', 3],
+    ['Numeric Right Justified -->', 'numeric', null, 'done', '42', '42', 2],
+  ];
+  for (const [label, inputmode, autocapitalize, enterkeyhint, typed, value, caret] of fields) {
+    assert.deepEqual(await fieldOf(page), {label, value: '', caret: 0, inputmode, autocapitalize,
+                                           enterkeyhint, focused: true}, label);
+    await keys(page, '=' + typed);
+    assert.deepEqual(await fieldOf(page), {label, value, caret, inputmode, autocapitalize,
+                                           enterkeyhint, focused: true}, label);
+    if (label === 'Accepts Unedited Input -->') {
+      // Home, and the caret follows the cursor; End, to the field's last column, past the text.
+      await keys(page, 'Home');
+      assert.equal((await fieldOf(page)).caret, 0);
+      await keys(page, 'End');
+      assert.deepEqual([(await fieldOf(page)).value, (await fieldOf(page)).caret],
+                       ['Hi 1' + ' '.repeat(20), 24]);
+      // Over the field's 25 cells, as large, its text and caret not shown (the canvas shows
+      // them), in the tab order in the screen's place.
+      const placed = await page.evaluate(() => {
+        const f = document.getElementById('field');
+        const box = f.getBoundingClientRect();
+        const canvas = document.getElementById('screen').getBoundingClientRect();
+        const [w, h] = [canvas.width / 80, canvas.height / 25];
+        const style = getComputedStyle(f);
+        return {col: (box.left - canvas.left) / w, row: (box.top - canvas.top) / h,
+                cells: box.width / w, rows: box.height / h, color: style.color,
+                caret: style.caretColor,
+                background: style.backgroundColor,
+                screenTab: document.getElementById('keyboard').tabIndex};
+      });
+      assert.ok(Math.abs(placed.col - 40) < 0.01 && Math.abs(placed.row - 9) < 0.01 &&
+                Math.abs(placed.cells - 25) < 0.01 && Math.abs(placed.rows - 1) < 0.01,
+                JSON.stringify(placed));
+      assert.deepEqual([placed.color, placed.caret, placed.background, placed.screenTab],
+                       ['rgba(0, 0, 0, 0)', 'rgba(0, 0, 0, 0)', 'rgba(0, 0, 0, 0)', -1]);
+    }
+    // Enter: the focus follows the read to the next field's input.
+    await keys(page, 'Enter');
+  }
+  // The read over, no field is edited: no input, and the focus on "Run again".
+  assert.equal(await finish(page), 0);
+  assert.equal(await fieldOf(page), null);
+  assert.equal(await activeId(page), 'again');
+  assert.equal((await screen(page))[19], '           (Readkey was 272)');
+  await close(page);
+});
+
+test('field: text from input events, each edit its keys once, in order', async () => {
+  // The events a browser sends to the field's input for each kind of keyboard, dispatched as it
+  // would, on the first field once `typed` has been typed there by keys. Steps: ['value', text]
+  // is the browser putting text in the input itself (as it does during a composition);
+  // ['keydown', key, code, keyCode], ['keyup', key]; ['compositionstart'],
+  // ['compositionupdate', data], ['compositionend', data]; ['beforeinput' or 'input', inputType,
+  // data]; ['paste', text], a beforeinput of insertFromPaste carrying the text.
+  const cases = [
+    // name, typed, steps, the first field's text after, the second's
+    ['a character', '', [['beforeinput', 'insertText', 'a']], 'a', ''],
+    ['a word at once, from a suggestion', 'Hi ', [['beforeinput', 'insertText', 'there']],
+     'Hi there', ''],
+    ['a line break is Enter', 'x', [['beforeinput', 'insertLineBreak', null],
+                                    ['beforeinput', 'insertText', 'y']], 'x', 'y'],
+    ['a deletion backward is Backspace', 'abc',
+     [['beforeinput', 'deleteContentBackward', null], ['beforeinput', 'insertText', 'd']],
+     'abd', ''],
+    ['a deletion forward is Delete', 'abc', [['keydown', 'Home', 'Home', 36], ['keyup', 'Home'],
+                                             ['beforeinput', 'deleteContentForward', null]],
+     'bc', ''],
+    ['a paste, its line ends Enter', '', [['paste', 'a\r\nb']], 'a', 'b'],
+    ['a composition, its text in the input as it goes (Chromium)', 'I ',
+     [['compositionstart'], ['value', 'I K'], ['compositionupdate', 'K'],
+      ['beforeinput', 'insertCompositionText', 'K'], ['input', 'insertCompositionText', 'K'],
+      ['value', 'I Kyo'], ['compositionupdate', 'Kyo'], ['input', 'insertCompositionText', 'Kyo'],
+      ['value', 'I Kyoto'], ['compositionupdate', 'Kyoto'],
+      ['input', 'insertCompositionText', 'Kyoto'], ['compositionend', 'Kyoto']],
+     'I Kyoto', ''],
+    ['a composition, its last input event after its end (Firefox)', '',
+     [['compositionstart'], ['compositionupdate', 'Ky'], ['value', 'Ky'],
+      ['compositionupdate', 'Kyoto'], ['beforeinput', 'insertCompositionText', 'Kyoto'],
+      ['value', 'Kyoto'], ['compositionend', 'Kyoto'], ['input', 'insertCompositionText', 'Kyoto']],
+     'Kyoto', ''],
+    ['a composition whose text the browser puts in after its end', '',
+     [['compositionstart'], ['compositionupdate', 'Ky'], ['compositionend', 'Ky'],
+      ['value', 'Ky'], ['input', 'insertCompositionText', 'Ky']], 'Ky', ''],
+    ['a word taken up again and corrected', 'helo',
+     [['compositionstart'], ['compositionupdate', 'helo'], ['value', 'hello'],
+      ['compositionupdate', 'hello'], ['compositionend', 'hello']], 'hello', ''],
+    ['a composition given up', 'ab', [['compositionstart'], ['value', 'abx'],
+                                      ['compositionupdate', 'x'], ['value', 'ab'],
+                                      ['compositionend', '']], 'ab', ''],
+    ['a key its keydown took, its input sent all the same', '',
+     [['keydown', 'a', 'KeyA', 65], ['beforeinput', 'insertText', 'a'], ['keyup', 'a'],
+      ['beforeinput', 'insertText', 'b']], 'ab', ''],
+    ['an input method\'s keydown (229), then its composition', '',
+     [['keydown', 'k', 'KeyK', 229], ['compositionstart'], ['value', 'k'],
+      ['compositionupdate', 'k'], ['compositionend', 'k'], ['keyup', 'k']], 'k', ''],
+    ['an input event with no beforeinput (the insertText command)', 'a',
+     [['value', 'az'], ['input', 'insertText', 'z']], 'az', ''],
+    ['edits with no key: undo, a word deleted', 'ab',
+     [['beforeinput', 'historyUndo', null], ['beforeinput', 'deleteWordBackward', null]],
+     'ab', ''],
+  ];
+  const run = async ([name, typed, steps, first, second]) => {
+    const page = await open('/');
+    await page.click('#keyboard');
+    if (typed) await keys(page, '=' + typed);
+    await page.evaluate(async (steps) => {
+      const input = document.activeElement;
+      const send = (e) => input.dispatchEvent(e);
+      const init = {bubbles: true, cancelable: true};
+      for (const [kind, a, b, c] of steps) {
+        if (kind === 'value') {
+          input.value = a;
+          input.setSelectionRange(a.length, a.length);
+        } else if (kind === 'keydown' || kind === 'keyup') {
+          const e = new KeyboardEvent(kind, {...init, key: a, code: b || ''});
+          Object.defineProperty(e, 'keyCode', {get: () => c || 0});
+          send(e);
+        } else if (kind.startsWith('composition')) {
+          send(new CompositionEvent(kind, {...init, data: a || ''}));
+        } else if (kind === 'paste') {
+          const dataTransfer = new DataTransfer();
+          dataTransfer.setData('text/plain', a);
+          send(new InputEvent('beforeinput', {...init, inputType: 'insertFromPaste', dataTransfer}));
+        } else {
+          send(new InputEvent(kind, {...init, inputType: a, data: b,
+                                     isComposing: a.includes('Composition')}));
+        }
+      }
+      // After what the page put off until the browser had done with the events (a composition's
+      // end may be taken then): a timer set now runs after the timers set before it.
+      await new Promise((resolve) => setTimeout(resolve, 0));
+    }, steps);
+    await settle(page);
+    const rows = await screen(page);
+    const value = (row) => rows[row - 1].slice(40, 65).trimEnd();
+    assert.deepEqual([value(10), value(11)], [first, second], name);
+    // The input holds the cells' text, nothing the events put in it.
+    assert.equal((await fieldOf(page)).value, second ? second : first, name);
+    await close(page);
+  };
+  for (let i = 0; i < cases.length; i += 4) await Promise.all(cases.slice(i, i + 4).map(run));
 });
 
 test('demo: the result line of every ending key', async () => {
@@ -349,8 +577,9 @@ test('keys: Tab and Shift-Tab leave the screen, and keys on a control are that c
       if (e.key === 'Tab') window.tabs.push(e.defaultPrevented);
     });
   });
+  // A click on the screen gives the focus to the input over the field being edited.
   await page.click('#keyboard');
-  assert.equal(await activeId(page), 'keyboard');
+  assert.equal(await activeId(page), 'field');
   await keys(page, '=ab');
   // Tab: to the row of keys (one stop); its Right arrow moves among them and is no key of the
   // program's; Enter presses the button, which sends its key: End.
@@ -361,12 +590,13 @@ test('keys: Tab and Shift-Tab leave the screen, and keys on a control are that c
   assert.equal(await page.evaluate(() => document.activeElement.textContent), 'End');
   await keys(page, 'Enter');
   assert.deepEqual(await cursorOf(page), {row: 10, col: 65, visible: true});
-  // Shift-Tab back to the screen, where the keys are the program's again, and once more off it.
+  // Shift-Tab back to the field, where the keys are the program's again, and once more off the
+  // screen: the screen is one stop, the field's input while there is one.
   await press(page, 'Shift+Tab');
-  assert.equal(await activeId(page), 'keyboard');
+  assert.equal(await activeId(page), 'field');
   await keys(page, 'Home', '=c');
   await press(page, 'Shift+Tab');
-  assert.notEqual(await activeId(page), 'keyboard');
+  assert.ok(!['field', 'keyboard'].includes(await activeId(page)), await activeId(page));
   assert.equal((await screen(page))[9],
                '           Accepts Unedited Input  --> :cb' + ' '.repeat(23) + ':');
   // None of the Tabs was taken from the browser.
@@ -401,22 +631,30 @@ test('keys: typed while the page loads, all kept, in order, each once', async ()
       await page.waitForFunction(() => window.vellumix.loaded(), {timeout: WAIT_MS});
     }
     assert.equal(await page.evaluate(() => window.vellumix.waiting()), false, stage);
-    // Straight after navigating, as a person types: then a browser shortcut (zoom), which stays
-    // the browser's and never reaches the program.
+    // Straight after navigating, as a person types, into two fields: then a browser shortcut
+    // (zoom), which stays the browser's and never reaches the program.
     await page.keyboard.type('early');
+    await press(page, 'Enter');
+    await page.keyboard.type('ok');
     await press(page, 'Control+=');
     release();
     holds = new Map();
     await settle(page);
-    assert.equal((await screen(page))[9],
-                 '           Accepts Unedited Input  --> :early' + ' '.repeat(20) + ':', stage);
-    assert.deepEqual(await cursorOf(page), {row: 10, col: 46, visible: true}, stage);
-    assert.deepEqual(await page.evaluate(() => window.seen), [
-      ['e', true], ['a', true], ['r', true], ['l', true], ['y', true], ['Control', false],
-      ['=', false],
+    const rows = await screen(page);
+    assert.deepEqual([rows[9], rows[10]], [
+      '           Accepts Unedited Input  --> :early' + ' '.repeat(20) + ':',
+      '           Accepts Alpha Only      --> :ok' + ' '.repeat(23) + ':',
     ], stage);
-    // The keys typed are the field's echo, not said: only the opening is.
+    assert.deepEqual(await cursorOf(page), {row: 11, col: 43, visible: true}, stage);
+    assert.deepEqual(await page.evaluate(() => window.seen), [
+      ['e', true], ['a', true], ['r', true], ['l', true], ['y', true], ['Enter', true],
+      ['o', true], ['k', true], ['Control', false], ['=', false],
+    ], stage);
+    // The keys typed are the fields' echo, in both fields, though the program took them all at
+    // once and drew them once: not said. Only the opening is.
     assert.deepEqual(await page.evaluate(() => window.vellumix.announced()), [DEMO_OPENING], stage);
+    // The keys put the focus on the screen, and so on the field being edited.
+    assert.equal(await activeId(page), 'field', stage);
     await close(page);
   }
 });
@@ -435,7 +673,7 @@ test('run again: a fresh program, without reloading the page', async () => {
   await settle(page);
   assert.equal(await page.evaluate(() => window.sameDocument), true, 'not reloaded');
   assert.equal(await page.evaluate(() => window.vellumix.exitStatus()), null);
-  assert.equal(await activeId(page), 'keyboard');
+  assert.equal(await activeId(page), 'field');
   // A fresh form: the first field empty again, the cursor in it, the keys the program's.
   assert.deepEqual(await cursorOf(page), FIRST_FIELD);
   const field = (prompt, value) => '           ' + prompt + ' --> :' + value.padEnd(25) + ':';
@@ -451,9 +689,14 @@ test('run again: a fresh program, without reloading the page', async () => {
   await close(page);
 });
 
-test('phone: the screen spans the width, a tap gives it the focus, the row of keys ends the read',
-     async () => {
+test('phone: the screen spans the width, a tap gives the field the focus, text from a soft ' +
+     'keyboard fills the form, the row of keys ends the read', async () => {
   const page = await open('/', {viewport: {width: 390, height: 844}, scale: 3, touch: true});
+  // Every key event that reaches the page: none the page can name, as no keyboard sends them.
+  await page.evaluate(() => {
+    window.keyEvents = [];
+    window.addEventListener('keydown', (e) => window.keyEvents.push(e.key), true);
+  });
   const box = await page.$eval('#screen', (c) => {
     const r = c.getBoundingClientRect();
     return {left: r.left, right: r.right, bottom: r.bottom, width: c.width};
@@ -463,10 +706,12 @@ test('phone: the screen spans the width, a tap gives it the focus, the row of ke
   assert.ok(box.left < 10 && box.right > 380, JSON.stringify(box));
   const keysBox = await page.$eval('#keys', (e) => e.getBoundingClientRect().toJSON());
   assert.ok(keysBox.top >= box.bottom && keysBox.bottom <= 844, 'the keys under the screen');
+  // A tap on the screen gives the focus to the first field's input: a soft keyboard comes up.
   await page.tap('#screen');
-  assert.equal(await activeId(page), 'keyboard');
-  // Down, Down, Up, Right, Left: the second field; Home, End, Ins, Del, Esc ends the read with 12
-  // (nothing was typed). The focus stays on the screen all the while.
+  assert.equal(await activeId(page), 'field');
+  assert.equal((await fieldOf(page)).label, 'Accepts Unedited Input -->');
+  // Down, Down, Up, Right, Left: the second field; Home, End, Ins, Del. The focus stays on the
+  // field being edited all the while, the buttons never taking it.
   const tap = async (label) => {
     const [button] = await page.$$(`xpath/.//div[@id="keys"]/button[text()="${label}"]`);
     await button.tap();
@@ -476,7 +721,8 @@ test('phone: the screen spans the width, a tap gives it the focus, the row of ke
   assert.deepEqual(await cursorOf(page), {row: 11, col: 41, visible: true});
   for (const label of ['End', '←', 'Home', 'Ins', 'Del']) await tap(label);
   assert.deepEqual(await cursorOf(page), {row: 11, col: 41, visible: true});
-  assert.equal(await activeId(page), 'keyboard');
+  assert.deepEqual([await activeId(page), (await fieldOf(page)).label],
+                   ['field', 'Accepts Alpha Only -->']);
   if (chromium) {
     // The browser guide's picture: the page from its heading to the end of its paragraph.
     const bottom = await page.$eval('#intro', (e) => e.getBoundingClientRect().bottom);
@@ -484,22 +730,54 @@ test('phone: the screen spans the width, a tap gives it the focus, the row of ke
     await page.screenshot({path: path.join(outDir, 'browser-phone.png'),
                            clip: {x: 0, y: 0, width: 390, height: Math.ceil(bottom) + 8}});
   }
-  await tap('Esc');
+  // The form filled from the soft keyboard, as the demo's test types it from a keyboard: a
+  // word composed, a mistake taken back with its backspace, Enter from the row of keys.
+  await tap('↑');
+  await softType(page, 'Hi ');
+  await softWord(page, 'therx');
+  await softDelete(page);
+  await softType(page, 'e 1!');
+  assert.equal((await fieldOf(page)).value, 'Hi there 1!');
+  await tap('Enter');
+  for (const text of ['ab1 c_[', 'mixed Case 9', '12a3 4', '42']) {
+    await softType(page, text);
+    await tap('Enter');
+  }
   assert.equal(await finish(page), 0);
-  assert.equal((await screen(page))[19], '           (Readkey was 268)');
+  assert.deepEqual(await screen(page), finalScreen('Hi there 1!', 'abc_[', 'MIXED CASE 9', '1234',
+                                                   '42', 272));
+  assert.deepEqual(await page.evaluate(() => window.keyEvents),
+                   chromium ? ['Unidentified'] : [], 'no key event but the backspace\'s');
   await close(page);
 });
 
-test('screen reader: the rows of the screen and the live region in the accessibility tree',
-     {skip: !chromium && 'needs Chromium\'s DevTools protocol'}, async () => {
+test('screen reader: the focused field named by its prompt, the rows of the screen, the live ' +
+     'region, in the accessibility tree', {skip: !chromium && 'needs Chromium\'s DevTools protocol'},
+     async () => {
   const page = await open('/');
-  await keys(page, '=typed', 'PageDown');
-  assert.equal(await finish(page), 0);
-  const cdp = await page.createCDPSession();
-  const {nodes} = await cdp.send('Accessibility.getFullAXTree');
-  const byId = new Map(nodes.map((n) => [n.nodeId, n]));
+  const cdp = await cdpOf(page);
+  const tree = async () => (await cdp.send('Accessibility.getFullAXTree')).nodes;
   const prop = (n, name) => (n.properties || []).find((p) => p.name === name);
   const text = (n) => (n.name && n.name.value) || '';
+  // The element with the focus, as a screen reader is told of it: its role, name and value.
+  const focused = async () => {
+    const n = (await tree()).find((n) => prop(n, 'focused') && prop(n, 'focused').value.value &&
+                                      n.role.value !== 'RootWebArea');
+    return n && {role: n.role.value, name: text(n), value: (n.value && n.value.value) || ''};
+  };
+  await page.click('#keyboard');
+  assert.deepEqual(await focused(), {role: 'textbox', name: 'Accepts Unedited Input -->',
+                                     value: ''});
+  await keys(page, '=typed');
+  assert.deepEqual(await focused(), {role: 'textbox', name: 'Accepts Unedited Input -->',
+                                     value: 'typed'});
+  // Enter: the focus follows the read to the next field.
+  await keys(page, 'Enter');
+  assert.deepEqual(await focused(), {role: 'textbox', name: 'Accepts Alpha Only -->', value: ''});
+  await keys(page, '=x', 'PageDown');
+  assert.equal(await finish(page), 0);
+  const nodes = await tree();
+  const byId = new Map(nodes.map((n) => [n.nodeId, n]));
   // Rows as static text, and no image standing for the screen.
   const texts = nodes.filter((n) => n.role && n.role.value === 'StaticText').map(text);
   assert.ok(texts.includes('           Accepts Unedited Input  --> :typed                    :'),

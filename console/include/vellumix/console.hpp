@@ -97,16 +97,45 @@ void Beep();
 // Shows the screen's changes now.
 void Flush();
 
+// --- The field being edited ---
+
+// A field as the form routines edit it: its row, the columns its prompt is shown in and those of
+// its value, its picture, and whether Enter ends the read there. Columns count from 1.
+struct EditedField {
+  int row = 1;           // the field's row, 1-25
+  int prompt_first = 1;  // the prompt's first column
+  int prompt_last = 0;   // its last: prompt_first - 1 for an empty prompt
+  int first = 1;         // the value's first column, after the opening delimiter if there is one
+  int last = 0;          // its last: first - 1 for an empty value
+  std::string_view picture;  // the field's picture, as DeclareField was given it
+  bool enter_ends = false;   // Enter here ends the read: the last field, or one edited alone
+};
+
+// Tells the console which field is being edited from now on: what the form routines call once
+// when the editor starts on a field, before they wait for its first key. The console hands it to
+// its device, which may show the field its own way: the page keeps a text input over it, named by
+// its prompt, that takes the focus and the text of any keyboard. The terminal and the Windows
+// console need nothing of it (a screen reader there follows the cursor, which sits at the edit
+// point) and the virtual console ignores it. Nothing on the screen changes. A field that does not
+// lie on the screen (a row outside 1-25, columns outside 1-80 or out of order) is taken as none.
+//
+// - `field`: the field: its place on the screen, its picture, whether Enter ends the read there.
+void EditingField(const EditedField& field);
+// No field is being edited from now on: what the form routines call when the editor leaves a
+// field. What the program writes next is its own, not the echo of a key.
+void EndEditing();
+
 // The report of a console error as one line of text: "Illegal function call in module VELLUMIX
 // at address Locate(26, 1)", the error's text, the module and its place (ConsoleError::place).
 //
 // - `error`: the console error to report.
 std::string ReportText(const ConsoleError& error);
 
-// Writes the report of a console error (ReportText) on the screen, over as many rows as it takes,
-// and, when a person is at the terminal, discards keys already typed, writes "Hit any key to
-// return to system" and waits for one key. Returns the exit status for the program: 1. The report
-// goes only to the screen: RunOnTerminal copies it to stderr once the terminal is given back.
+// Writes the report of a console error (ReportText) on the screen, over as many rows as it takes
+// (no field is being edited from then on: EndEditing), and, when a person is at the terminal,
+// discards keys already typed, writes "Hit any key to return to system" and waits for one key.
+// Returns the exit status for the program: 1. The report goes only to the screen: RunOnTerminal
+// copies it to stderr once the terminal is given back.
 //
 // - `error`: the console error to report, as a program's main caught it.
 int ReportError(const ConsoleError& error);

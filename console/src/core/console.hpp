@@ -67,6 +67,10 @@ class Console {
   // report does before it asks for a key.
   void DiscardKeys();
   bool Interactive() const { return device_->Interactive(); }
+  // Tells the device which field is being edited (null: none), until it is given back.
+  void Editing(const EditedField* field) {
+    if (!restored_) device_->Editing(field);
+  }
   // Bells rung in the updates shown so far, before the one-per-update rule.
   unsigned BellsRung() const { return bells_rung_; }
   // Presents the screen's last changes, then gives the device back as `how` says. Idempotent.

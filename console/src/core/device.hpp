@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 
+#include "vellumix/console.hpp"
 #include "vellumix/screen.hpp"
 
 namespace vellumix {
@@ -92,6 +93,12 @@ class Device {
   // Milliseconds until a held key's deadline (0 when it has passed): the longest the next wait
   // may last. -1 when nothing is held.
   virtual int KeyDeadlineMs() { return -1; }
+  // The field being edited from now on, or null for none (EditingField and EndEditing in
+  // vellumix/console.hpp): told once when the editor starts on a field and once when it leaves
+  // it, before the update that shows what the editor painted. `field` lasts only for the call.
+  // A device whose cursor is all a person needs (the terminal, the Windows console, the script)
+  // leaves it to this default, which does nothing.
+  virtual void Editing(const EditedField* field) { static_cast<void>(field); }
   // True when a person is at the keyboard and screen.
   virtual bool Interactive() const = 0;
   // Gives the device back as it was found, its screen left or cleared as `how` says. Idempotent;

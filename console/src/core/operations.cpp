@@ -1,5 +1,7 @@
 // The operations of vellumix/console.hpp, on the process's console (core/console.hpp). With none,
 // they act on a screen of their own that nothing shows, and no key arrives.
+#include <string>
+
 #include "core/console.hpp"
 #include "vellumix/console.hpp"
 
@@ -90,6 +92,22 @@ void Flush() {
   if (Console* c = Console::Current()) c->Present();
 }
 
+void EditingField(const EditedField& f) {
+  Console* c = Console::Current();
+  if (!c) return;
+  // Each column from where the one before it leaves off: the prompt, then the value.
+  const auto within = [](int v, int lo, int hi) { return v >= lo && v <= hi; };
+  const bool fits = within(f.row, 1, kScreenRows) && within(f.prompt_first, 1, kScreenCols) &&
+                    within(f.prompt_last, f.prompt_first - 1, kScreenCols) &&
+                    within(f.first, f.prompt_last + 1, kScreenCols) &&
+                    within(f.last, f.first - 1, kScreenCols);
+  c->Editing(fits ? &f : nullptr);
+}
+
+void EndEditing() {
+  if (Console* c = Console::Current()) c->Editing(nullptr);
+}
+
 std::string PollKey() {
   Console* c = Console::Current();
   return c ? c->PollKey() : std::string();
@@ -107,6 +125,8 @@ std::string ReportText(const ConsoleError& error) {
 
 int ReportError(const ConsoleError& error) {
   Console* c = Console::Current();
+  // The report is written outside any field, whichever was being edited when the error came.
+  EndEditing();
   Screen& s = ActiveScreen();
   // The report is the console's own: it is written whether or not channel 1 is open.
   const bool was_open = s.ChannelOpen();

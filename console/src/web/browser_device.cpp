@@ -29,6 +29,11 @@ void vellumix_device_wait();
 // NUL-terminated UTF-8 cut to fit, and its modifiers (browser_mods) as the result; -1 when none
 // has arrived.
 int vellumix_device_read(char* code, int code_size, char* key, int key_size);
+// The field being edited: its row, its prompt's columns and its value's (from 1), its picture
+// (`picture_size` bytes, not NUL-terminated), and whether Enter there ends the read (not 0); a row
+// of 0 when no field is.
+void vellumix_device_editing(int row, int prompt_first, int prompt_last, int first, int last,
+                             const char* picture, int picture_size, int enter_ends);
 // Gives the page back: keys go to the browser again.
 void vellumix_device_give_back();
 }
@@ -72,6 +77,17 @@ void BrowserDevice::Present(const Update& update) {
   const CursorState& cursor = update.cursor;
   vellumix_device_show(reinterpret_cast<const std::uint8_t*>(update.shown->data()), rows,
                        cursor.row, cursor.col, cursor.visible ? 1 : 0, update.bell ? 1 : 0);
+}
+
+void BrowserDevice::Editing(const EditedField* field) {
+  if (given_) return;
+  if (!field) {
+    vellumix_device_editing(0, 0, 0, 0, 0, nullptr, 0, 0);
+    return;
+  }
+  const EditedField& f = *field;
+  vellumix_device_editing(f.row, f.prompt_first, f.prompt_last, f.first, f.last, f.picture.data(),
+                          static_cast<int>(f.picture.size()), f.enter_ends ? 1 : 0);
 }
 
 Woke BrowserDevice::Wait(int timeout_ms) {

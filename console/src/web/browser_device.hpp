@@ -1,10 +1,11 @@
 // The browser's device: the page (web/device.js, web/page.js), as the console (core/console.hpp)
 // drives it. The page draws the cells itself, on a canvas, as the PC's display adapter did: the
-// device hands it the update's cells, the rows they are on, the cursor and the bell, waits until
-// a key event has arrived and reads the events, decoded by DecodeBrowserKey. Its size is the
-// screen's: the page scales the whole screen to its window, so it never resizes nor shows the
-// notice. Waiting sleeps without using the processor: the program's stack is unwound
-// (Asyncify), the page idles, and the program carries on from where it waited when a key comes.
+// device hands it the update's cells, the rows they are on, the cursor and the bell, and the field
+// being edited, waits until a key event has arrived and reads the events, decoded by
+// DecodeBrowserKey. Its size is the screen's: the page scales the whole screen to its window, so
+// it never resizes nor shows the notice. Waiting sleeps without using the processor: the
+// program's stack is unwound (Asyncify), the page idles, and the program carries on from where it
+// waited when a key comes.
 #pragma once
 
 #include <deque>
@@ -28,6 +29,8 @@ class BrowserDevice : public Device {
   // no key for a deadline.
   Woke Wait(int timeout_ms) override;
   void Read(std::deque<std::string>& keys) override;
+  // Hands the page the field being edited, over which it keeps its text input (web/page.js).
+  void Editing(const EditedField* field) override;
   bool Interactive() const override { return true; }
   // Gives the page back: keys go to the browser again. The last screen stays on the page, which
   // has nothing of its own to show in its place.
