@@ -6,17 +6,19 @@
 #                     name is at most 120 characters long
 #   ./dev.sh stress [N] install what is missing (stress-ng too), build, and run every end-to-end
 #                     test (ctest label e2e) up to N times (20), each until it fails, while a CPU
-#                     hog runs on every core; the hog is stopped however the run ends, and the
-#                     run's time is reported
+#                     hog runs on every core (JOBS: on that many); the hogs are stopped however
+#                     the run ends, and the run's time is reported
 #   ./dev.sh build    install what is missing and build
 #   ./dev.sh format   format every tracked C++ file with clang-format (the repo's .clang-format)
 #   ./dev.sh lint     check the house style: every tracked C++ file formatted, no shellcheck
 #                     finding in the shell scripts; fails on either
 #   ./dev.sh sanitize install what is missing, build with AddressSanitizer and
 #                     UndefinedBehaviorSanitizer into build-asan/ and run every test there
-#   ./dev.sh bench    install what the benchmark needs too, and run it (bench/README.md)
-#   ./dev.sh docs     install Doxygen, and build the API reference into build-docs/html/ from the
-#                     headers as an install puts them; fails on any Doxygen warning
+#   ./dev.sh bench    install what the benchmark needs too, and run it (bench/README.md); its
+#                     figures go to docs/measured/ and into the pages that quote them
+#   ./dev.sh docs     install Doxygen, and build the site into build-docs/html/: the guides and the
+#                     other Markdown pages with the API reference, from the headers as an install
+#                     puts them; fails on any Doxygen warning and on any broken link
 #   ./dev.sh fuzz [S] install clang too, build the fuzz targets and run each for S seconds (30)
 #   ./dev.sh windows  install MinGW-w64 and Wine, cross-build for Windows into build-windows/ and
 #                     run the tests under Wine
@@ -27,18 +29,37 @@
 #   ./dev.sh web serve [PORT]    build the site if need be and serve it, compressed, on
 #                                127.0.0.1:PORT (8000)
 #   ./dev.sh web measure         build, then measure the demo's page in headless Chromium and
-#                                Firefox (web/measure.js)
+#                                Firefox (web/measure.js); the figures go to docs/measured/web.json
+#                                and into the pages that quote them
 #
 # Each build is one of the configure presets of CMakePresets.json (default, sanitizer, fuzz, bench,
-# windows, web) in its own folder. VELLUMIX_WERROR=ON makes warnings errors in every build,
-# BUILD_TYPE sets CMake's build type, and BUILD_DIR (build/), ASAN_BUILD_DIR (build-asan/),
-# WINDOWS_BUILD_DIR (build-windows/) and WEB_BUILD_DIR (build-web/) say where the builds go.
+# windows, web) in its own folder. JOBS=N limits every verb to N parallel compile jobs and N tests
+# (or fuzzers) at once, for a shared machine; unset, they take every core. VELLUMIX_WERROR=ON
+# makes warnings errors in every build, BUILD_TYPE sets CMake's build type, and BUILD_DIR
+# (build/), ASAN_BUILD_DIR (build-asan/), WINDOWS_BUILD_DIR (build-windows/) and WEB_BUILD_DIR
+# (build-web/) say where the builds go.
 #
 # Packages come from Debian through apt-get (run as root, or with sudo available).
 set -euo pipefail
 cd "$(dirname "$0")"
 
 BUILD_DIR=${BUILD_DIR:-build}
+# JOBS=N: at most N compile jobs in every build and N tests at once in every test run (ctest -j),
+# the builds that scripts and tests start themselves included (CMAKE_BUILD_PARALLEL_LEVEL), and at
+# most N fuzzer processes at once. Unset, a build takes Ninja's default (every core and two more)
+# and a test run one test per core.
+if [ -n "${JOBS:-}" ]; then
+  [[ "$JOBS" =~ ^[1-9][0-9]*$ ]] || {
+    echo "JOBS=$JOBS: JOBS is a number of parallel jobs, 1 or more" >&2
+    exit 2
+  }
+  BUILD_JOBS=(-j "$JOBS")
+  TEST_JOBS=$JOBS
+  export JOBS CMAKE_BUILD_PARALLEL_LEVEL=$JOBS
+else
+  BUILD_JOBS=()
+  TEST_JOBS=$(nproc)
+fi
 # Debian packages the build and the tests need.
 PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev tmux libvterm-dev python3)
 # Only the tests need these: the terminal descriptions beyond the base set (ncurses-term; kitty's
@@ -97,7 +118,7 @@ build() {
   configure default "$BUILD_DIR"
   local targets=()
   [ $# -gt 0 ] && targets=(--target "$@")
-  cmake --build "$BUILD_DIR" "${targets[@]}"
+  cmake --build "$BUILD_DIR" "${BUILD_JOBS[@]}" "${targets[@]}"
 }
 
 # check_test_names DIR: test names are read in ctest's output and in CI logs: each stays within
@@ -152,7 +173,7 @@ verb_demo() {
 verb_test() {
   PACKAGES+=("${TEST_PACKAGES[@]}")
   build
-  ctest --preset default --test-dir "$BUILD_DIR" -j "$(nproc)"
+  ctest --preset default --test-dir "$BUILD_DIR" -j "$TEST_JOBS"
   check_test_names "$BUILD_DIR"
 }
 
@@ -162,7 +183,7 @@ verb_build() {
 
 # The end-to-end tests on a machine whose every core is busy, as CI's may be: each of them run up
 # to N times (20), until it fails, by ctest, as many at once as there are cores, while stress-ng
-# keeps one CPU hog per core busy. A test that waits a fixed time, reads a line before it is
+# keeps one CPU hog per core busy (JOBS: that many tests at once, and that many hogs). A test that waits a fixed time, reads a line before it is
 # whole, or races the program it drives fails here where an idle machine lets it pass.
 verb_stress() {
   local repeats=${1:-20}
@@ -172,20 +193,19 @@ verb_stress() {
   }
   PACKAGES+=("${TEST_PACKAGES[@]}" "${STRESS_PACKAGES[@]}")
   build
-  local cores start status=0
-  cores=$(nproc)
-  stress-ng --cpu "$cores" --quiet &
+  local hogs=$TEST_JOBS start status=0
+  stress-ng --cpu "$hogs" --quiet &
   STRESS_PID=$!
   # Stopped on every way out: the end of the run, a failure, Ctrl-C.
   trap 'kill "$STRESS_PID" 2>/dev/null; wait "$STRESS_PID" 2>/dev/null' EXIT
   trap 'exit 130' INT
   trap 'exit 143' TERM
-  echo "stress: a CPU hog on each of $cores cores; the e2e tests up to $repeats times each" >&2
+  echo "stress: $hogs CPU hogs; the e2e tests, $hogs at once, up to $repeats times each" >&2
   start=$SECONDS
-  ctest --test-dir "$BUILD_DIR" -L e2e --repeat until-fail:"$repeats" -j "$cores" \
+  ctest --test-dir "$BUILD_DIR" -L e2e --repeat until-fail:"$repeats" -j "$hogs" \
     --output-on-failure || status=$?
   echo "stress: $([ "$status" -eq 0 ] && echo passed || echo FAILED) in $((SECONDS - start)) s" \
-    "($repeats runs of each e2e test at most, $cores cores busy)" >&2
+    "($repeats runs of each e2e test at most, $hogs CPU hogs)" >&2
   return "$status"
 }
 
@@ -208,8 +228,8 @@ verb_sanitize() {
   install_missing
   local dir=${ASAN_BUILD_DIR:-build-asan}
   configure sanitizer "$dir"
-  cmake --build "$dir"
-  ctest --preset sanitizer --test-dir "$dir" -j "$(nproc)"
+  cmake --build "$dir" "${BUILD_JOBS[@]}"
+  ctest --preset sanitizer --test-dir "$dir" -j "$TEST_JOBS"
 }
 
 verb_bench() {
@@ -231,15 +251,19 @@ verb_windows() {
   install_missing
   local dir=${WINDOWS_BUILD_DIR:-build-windows}
   configure windows "$dir"
-  cmake --build "$dir"
-  tests/windows/with_wine.sh "$dir" ctest --preset windows --test-dir "$dir" -j "$(nproc)"
+  cmake --build "$dir" "${BUILD_JOBS[@]}"
+  tests/windows/with_wine.sh "$dir" ctest --preset windows --test-dir "$dir" -j "$TEST_JOBS"
 }
 
-# Builds the API reference into build-docs/html/ (DOCS_DIR) from the headers exactly as an install
-# puts them: BUILD_DIR is configured and its install component "headers" alone, which needs
-# nothing built, is installed into build-docs/stage/; Doxygen reads that staged include folder,
-# through the filter that turns the headers' comments into its documentation (docs/api/). A
-# warning (an undocumented function or type, a comment it cannot read) fails the run.
+# Builds the site into build-docs/html/ (DOCS_DIR): the Markdown pages (the README, the guides in
+# docs/, the benchmark's README, CONTRIBUTING.md and CHANGELOG.md; docs/site/pages.py lists them)
+# and the API reference, from the headers exactly as an install puts them: BUILD_DIR is
+# configured and its install component "headers" alone, which needs nothing built, is installed
+# into build-docs/stage/; Doxygen reads that staged include folder, through the filter that turns
+# the headers' comments into its documentation, and the pages through the one that makes their
+# links the site's (docs/site/). A warning (an undocumented function, type or parameter, a
+# reference that leads nowhere, a comment it cannot read) fails the run, and so does a broken
+# link or anchor in the site or in the Markdown files themselves (docs/site/links.py).
 verb_docs() {
   PACKAGES+=("${DOCS_PACKAGES[@]}")
   install_missing
@@ -249,16 +273,29 @@ verb_docs() {
   dir=$(realpath "$dir")
   rm -rf "$dir/stage" "$dir/html"
   cmake --install "$BUILD_DIR" --component headers --prefix "$dir/stage" >/dev/null
-  local include="$dir/stage/include" version
+  local include="$dir/stage/include" version pages=()
   [ -f "$include/vellumix/form.hpp" ] || {
     echo "docs: the install put no headers in $include" >&2
     return 1
   }
   version=$(sed -n 's/^#define VELLUMIX_VERSION_STRING "\(.*\)"$/\1/p' "$include/vellumix/version.hpp")
-  VELLUMIX_DOCS_INPUT="$include" VELLUMIX_DOCS_OUTPUT="$dir" VELLUMIX_VERSION="$version" \
-    VELLUMIX_DOCS_FILTER="$PWD/docs/api/doc_comments.py" \
-    VELLUMIX_DOCS_MAINPAGE="$PWD/docs/api/mainpage.md" doxygen docs/api/Doxyfile
-  echo "API reference: $dir/html/index.html" >&2
+  mapfile -t pages < <(python3 docs/site/pages.py --list)
+  VELLUMIX_DOCS_PAGES="${pages[*]/#/$PWD/}" VELLUMIX_DOCS_MAINPAGE="$PWD/README.md" \
+    VELLUMIX_DOCS_INPUT="$include" VELLUMIX_DOCS_OUTPUT="$dir" VELLUMIX_VERSION="$version" \
+    VELLUMIX_DOCS_IMAGES="$PWD/docs $PWD/bench" \
+    VELLUMIX_DOCS_FILTER="$PWD/docs/site/doc_comments.py" \
+    VELLUMIX_DOCS_PAGE_FILTER="$PWD/docs/site/pages.py" doxygen docs/site/Doxyfile
+  # Every warning but the one kind the Doxyfile says why it lets through.
+  local warnings
+  warnings=$(grep -v ': warning: return type of member .* is not documented$' \
+    "$dir/doxygen-warnings.txt" || true)
+  if [ -n "$warnings" ]; then
+    echo "$warnings" >&2
+    echo "docs: Doxygen warned ($dir/doxygen-warnings.txt)" >&2
+    return 1
+  fi
+  python3 docs/site/links.py --html "$dir/html" --markdown "${pages[@]}"
+  echo "The site: $dir/html/index.html" >&2
 }
 
 WEB_BUILD_DIR=${WEB_BUILD_DIR:-build-web}
@@ -289,18 +326,23 @@ verb_web() {
   case "${1:-}" in
     "")
       web_setup
-      cmake --build "$WEB_BUILD_DIR"
-      ctest --preset web --test-dir "$WEB_BUILD_DIR" -j "$(nproc)"
+      cmake --build "$WEB_BUILD_DIR" "${BUILD_JOBS[@]}"
+      ctest --preset web --test-dir "$WEB_BUILD_DIR" -j "$TEST_JOBS"
       ;;
     serve)
       web_setup
-      cmake --build "$WEB_BUILD_DIR" --target web_site
+      cmake --build "$WEB_BUILD_DIR" "${BUILD_JOBS[@]}" --target web_site
       exec node web/serve.js "$WEB_BUILD_DIR/site" "${2:-8000}"
       ;;
     measure)
+      # The figures go to the record the documentation is written from, and into the pages.
       web_setup
-      cmake --build "$WEB_BUILD_DIR" --target web_site
-      NODE_PATH="$WEB_BUILD_DIR/npm/node_modules" exec node web/measure.js "$WEB_BUILD_DIR/site"
+      cmake --build "$WEB_BUILD_DIR" "${BUILD_JOBS[@]}" --target web_site
+      local status=0
+      NODE_PATH="$WEB_BUILD_DIR/npm/node_modules" node web/measure.js "$WEB_BUILD_DIR/site" \
+        --record docs/measured/web.json || status=$?
+      python3 docs/site/regions.py write --only figures
+      return "$status"
       ;;
     *)
       echo "usage: $0 web [serve [PORT] | measure]" >&2

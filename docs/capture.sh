@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Takes the README's pictures, docs/demo.png and docs/customer.png: the demo and the customer
-# example built by dev.sh run in a real xterm on a virtual X display, a person's keystrokes are
-# sent to them, and the window is captured.
+# Takes the pictures of the programs, docs/demo.png and docs/customer.png (the front page's and the
+# host guide's): the demo and the customer example built by dev.sh run in a real xterm on a
+# virtual X display, a person's keystrokes are sent to them, and the window is captured.
 #
 #   docs/capture.sh     (BUILD_DIR picks the build directory, as for dev.sh; OUT_DIR where the
 #                        pictures go, docs by default)

@@ -11,7 +11,9 @@
 # executions each reached, are in $FUZZ_BUILD_DIR/logs/NAME/.
 #
 # Environment: FUZZ_BUILD_DIR (default build-fuzz), VELLUMIX_WERROR (ON makes warnings errors),
-# FUZZ_WORKERS (processes per fuzzer, default 1).
+# FUZZ_WORKERS (processes per fuzzer, default 1), JOBS (at most that many fuzzers at once, the rest
+# waiting their turn, and that many compile jobs; default every fuzzer at once, and Ninja's
+# default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,7 +24,9 @@ WORKERS=${FUZZ_WORKERS:-1}
 FUZZERS=("$@")
 
 cmake --preset fuzz -B "$BUILD_DIR" -DVELLUMIX_WERROR="${VELLUMIX_WERROR:-OFF}" >/dev/null
-cmake --build "$BUILD_DIR" >/dev/null
+build_jobs=()
+[ -n "${JOBS:-}" ] && build_jobs=(-j "$JOBS")
+cmake --build "$BUILD_DIR" "${build_jobs[@]}" >/dev/null
 # Every fuzzer, as fuzz/CMakeLists.txt lists them, when none is named.
 [ ${#FUZZERS[@]} -eq 0 ] && mapfile -t FUZZERS <"$BUILD_DIR/fuzz/fuzzers.txt"
 
@@ -47,15 +51,28 @@ run_one() {
     -workers="$WORKERS" "$work" >fuzz.log 2>&1)
 }
 
-declare -A pids
+# At most JOBS fuzzers at once; each one's status goes to a file beside its logs.
+limit=${JOBS:-${#FUZZERS[@]}}
+running=0
+mkdir -p "$LOGS"
 for name in "${FUZZERS[@]}"; do
-  run_one "$name" &
-  pids[$name]=$!
+  if [ "$running" -ge "$limit" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
+  rm -f "$LOGS/$name.status"
+  (
+    found_status=0
+    run_one "$name" || found_status=$?
+    echo "$found_status" >"$LOGS/$name.status"
+  ) &
+  running=$((running + 1))
 done
+wait
 
 status=0
 for name in "${FUZZERS[@]}"; do
-  if wait "${pids[$name]}" && [ -z "$(ls -A "$FINDINGS/$name")" ]; then
+  if [ "$(cat "$LOGS/$name.status" 2>/dev/null)" = 0 ] && [ -z "$(ls -A "$FINDINGS/$name")" ]; then
     # With several workers each job has its log and the main log repeats them: count the jobs'.
     job_logs=("$LOGS/$name"/fuzz-*.log)
     [ -e "${job_logs[0]}" ] || job_logs=("$LOGS/$name/fuzz.log")

@@ -15,10 +15,16 @@
 // Each figure is the median of the runs (the times: the median of each run's median), with the
 // range of the runs beside it.
 //
-//   ./dev.sh web measure      or      NODE_PATH=build-web/npm/node_modules node web/measure.js build-web/site
+// With --record FILE the figures are also written to FILE as JSON: the record the documentation's
+// figures are written from (docs/site/regions.py), which ./dev.sh web measure keeps in
+// docs/measured/web.json.
+//
+//   ./dev.sh web measure
+//   NODE_PATH=build-web/npm/node_modules node web/measure.js build-web/site [--record FILE]
 'use strict';
 
 const fs = require('node:fs');
+const os = require('node:os');
 const path = require('node:path');
 
 const {start} = require('./serve.js');
@@ -114,12 +120,28 @@ async function run(browser, engine, server, origin) {
           isolated, foreign, headers};
 }
 
+// Figures rounded as a record keeps them: to the hundredth of a millisecond.
+const round2 = (v) => Math.round(v * 100) / 100;
+const spread = (values) =>
+  ({median: round2(median(values)), min: round2(Math.min(...values)), max: round2(Math.max(...values))});
+
+// The file a request was for, in the site: "/" is the index.
+const fileOf = (site, p) => path.join(site, p === '/' ? 'index.html' : p.slice(1));
+
 async function main() {
-  const site = process.argv[2];
-  if (!site || !fs.existsSync(path.join(site, 'index.html'))) {
-    console.error('usage: node web/measure.js SITE_DIR');
+  const args = process.argv.slice(2);
+  const at = args.indexOf('--record');
+  const recordFile = at >= 0 ? args.splice(at, 2)[1] : null;
+  const site = args[0];
+  if (!site || !fs.existsSync(path.join(site, 'index.html')) || (at >= 0 && !recordFile)) {
+    console.error('usage: node web/measure.js SITE_DIR [--record FILE]');
     process.exit(2);
   }
+  const cpus = os.cpus();
+  const record = {command: './dev.sh web measure', date: new Date().toISOString().slice(0, 10),
+                  machine: cpus.length + ' processors, ' + cpus[0].model.trim(), runs: RUNS,
+                  keys: TYPED.length, inserted: INSERTED.length, idle_s: IDLE_MS / 1000,
+                  budget: WIRE_BUDGET, engines: {}};
   const server = await start({'/': site}, 0);
   const origin = 'http://127.0.0.1:' + server.port;
   let ok = true;
@@ -168,12 +190,33 @@ async function main() {
     const foreign = runs.flatMap((r) => r.foreign);
     const isolated = runs.some((r) => r.isolated);
     const headers = new Set(runs.flatMap((r) => [...r.headers]));
+    const files = {};
+    for (const f of runs[0].files) {
+      const wire = median(runs.map((r) => (r.files.find((g) => g.path === f.path) || {wire: 0}).wire));
+      const name = path.basename(fileOf(site, f.path));
+      files[name] = {wire, encoding: f.encoding || 'none', body: f.bytes,
+                     size: fs.statSync(fileOf(site, f.path)).size,
+                     share: Math.round((100 * wire) / median(wires))};
+    }
+    record.engines[engine] = {
+      version, first_load: spread(wires), files,
+      drawn: {...spread(drawn), worst: round2(Math.max(...runs.flatMap((r) => r.drawn)))},
+      frame: {...spread(frames), worst: round2(Math.max(...runs.flatMap((r) => r.frames)))},
+      inserted: {...spread(inserted),
+                 worst: round2(Math.max(...runs.flatMap((r) => r.inserted)))},
+      headers: [...headers].sort(), isolated, foreign,
+    };
+    if (engine === 'chromium') record.engines[engine].busy = spread(runs.map((r) => r.idle));
     console.log('  response headers: ' + [...headers].sort().join(', ') +
                 '; crossOriginIsolated: ' + isolated);
     console.log('  requests to another origin: ' + (foreign.length ? foreign.join(' ') : 'none'));
     ok = ok && median(wires) <= WIRE_BUDGET && foreign.length === 0 && !isolated;
   }
   server.server.close();
+  if (recordFile) {
+    fs.writeFileSync(recordFile, JSON.stringify(record, null, 2) + '\n');
+    console.log('record written to ' + recordFile);
+  }
   process.exit(ok ? 0 : 1);
 }
 

@@ -39,7 +39,7 @@
 // their names, and none with Ctrl, Alt or Meta. After the program ends, every key is the
 // browser's.
 //
-// window.vellumix is a small hook for tests and host pages (README.md, "In a web browser").
+// window.vellumix is a small hook for tests and host pages (docs/browser.md, "A test hook").
 (function () {
   'use strict';
 

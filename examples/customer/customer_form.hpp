@@ -2,7 +2,7 @@
 //
 // Eight fields on two columns, Confirm and Bell on (the cursor stops at the end of a full field
 // and the bell rings), and a vertical bar "│" as the delimiter. The record is checked after the
-// read, and a bad postcode read again at once: the re-read loop a host writes (README.md).
+// read, and a bad postcode read again at once: the re-read loop a host writes (docs/host.md).
 // RunCustomerForm works on whatever console the process has, so the program runs it on the
 // terminal and the tests on a VirtualConsole.
 #pragma once

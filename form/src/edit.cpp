@@ -210,7 +210,7 @@ constexpr KeyName Extended(std::uint8_t scan_code) {
 enum class Mark { kNone, kSet };
 
 struct KeyRow {
-  std::string_view name;  // the key as the README's table of keys names it
+  std::string_view name;  // the key as the host guide's table of keys names it
   KeyName key;
   Mark mark;
   AfterKey (*action)(Edit&);

@@ -1,5 +1,6 @@
-// The keys the field editor answers to, by the names the README's table of keys gives them:
-// private to the form library and its tests, which hold the two against each other.
+// The keys the field editor answers to, by the names the host guide's table of keys gives them
+// (docs/host.md): private to the form library and its tests, which hold the two against each
+// other.
 #pragma once
 
 #include <string_view>

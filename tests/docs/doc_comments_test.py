@@ -84,5 +84,59 @@ class Escapes(unittest.TestCase):
         self.assertEqual(doc_comments.escape("the ` key <x>"), "the \\` key \\<x\\>")
 
 
+class Parameters(unittest.TestCase):
+    def test_items_that_name_parameters_become_param(self):
+        out = filtered("#pragma once\nnamespace v {\n// Moves the cursor.\n//\n"
+                       "// - `row`, `col`: the cell,\n//   from 1.\n// - `how`: 0 or 1.\n"
+                       "void Go(int row, int col, int how);\n}")
+        self.assertIn("/// Moves the cursor.\n///\n/// @param row,col the cell, from 1.\n"
+                      "/// @param how 0 or 1.\nvoid Go(int row, int col, int how);", out)
+        self.assertNotIn("- `row`", out)
+
+    def test_each_overload_gets_its_own_parameters(self):
+        out = filtered("#pragma once\nnamespace v {\n// Moves.\n//\n// - `row`: the row.\n"
+                       "// - `shown`: 0 hides.\nvoid Go(int row);\nvoid Go(int row, int shown);\n}")
+        first, second = out.split("void Go(int row);")
+        self.assertIn("@param row the row.", first)
+        self.assertNotIn("@param shown", first)
+        self.assertIn("@param row the row.\n/// @param shown 0 hides.\nvoid Go(int row, int shown);",
+                      second)
+        self.assertNotIn("///@{", out)
+
+    def test_an_item_that_names_no_parameter_is_prose(self):
+        out = filtered("#pragma once\nnamespace v {\n// What it holds:\n//\n"
+                       "// - `text()`: the bare text.\n// - `other`: not a parameter.\n"
+                       "void Go(int row);\n}")
+        self.assertIn("/// - `text()`: the bare text.", out)
+        self.assertIn("/// - `other`: not a parameter.", out)
+        self.assertNotIn("@param", out)
+
+    def test_the_names_of_a_declarations_parameters(self):
+        cases = [
+            ("int F(std::string_view program, const std::function<void()>& body, "
+             "Options options = {});", ["program", "body", "options"]),
+            ("T& operator[](int i) { return items_[Check(i)]; }", ["i"]),
+            ("Terminal(const Terminal&) = delete;", []),
+            ("explicit C(std::vector<std::string> keys = {});", ["keys"]),
+            ("inline constexpr int kMax = 256;", None),
+            ("struct FormState {", None),
+        ]
+        for code, names in cases:
+            with self.subTest(code):
+                self.assertEqual(doc_comments.parameters(code), names)
+
+
+class Guides(unittest.TestCase):
+    def test_a_guide_named_outside_code_links_to_its_page(self):
+        cases = [
+            ("see docs/host.md.", "see [docs/host.md](@ref host)."),
+            ("(docs/host.md#keys-in-a-field)", "([docs/host.md\\#keys-in-a-field](@ref host-keys-in-a-field))"),
+            ("`docs/host.md` in code", "`docs/host.md` in code"),
+        ]
+        for text, want in cases:
+            with self.subTest(text):
+                self.assertEqual(doc_comments.escape(text), want)
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -3,8 +3,8 @@
 # to a file, read with --null, taken with eval from --format shell; letters beyond ASCII typed;
 # a full last field that waits for Enter; --required and --pattern refusing and taking a corrected
 # value; every exit status; standard input from /dev/null; no terminal at all; a usage error,
-# which must leave the terminal exactly as it was; the README's example script, and its test,
-# which types answers with no terminal at all.
+# which must leave the terminal exactly as it was; the shell guide's scripts (docs/shell.md), and
+# the test of one, which types answers with no terminal at all.
 #
 #   tests/e2e/form_command_e2e.sh PROGRAM
 #
@@ -21,7 +21,7 @@ set -uo pipefail
 source "$(dirname "$0")/tmux_lib.sh"
 
 PROGRAM=$(realpath "$1")
-README="$(dirname "$0")/../../README.md"
+SOURCE=$(realpath "$(dirname "$0")/../..")
 tmux_work form-command
 cat >"$WORK/tmux.conf" <<'EOF'
 set -g default-terminal "tmux-256color"
@@ -211,30 +211,36 @@ VARS="name" start eval_usage eval --format shell --field "Name" --name 2name
 finish eval_usage 2
 expect_out eval_usage 'UNSET\n'
 
-# --- The README's script, as it stands there, with the command on its PATH ---
-mkdir -p "$WORK/bin" "$WORK/readme_test"
+# --- The shell guide's scripts, as they stand there, with the command on its PATH ---
+mkdir -p "$WORK/bin" "$WORK/guide"
 ln -s "$PROGRAM" "$WORK/bin/vellumix-form"
-# readme_block N: the Nth sh block of the README's section on the command.
-readme_block() {
-  awk -v n="$1" '/^### / { section = /^### A form from the shell/ }
-    section && /^```sh$/ { if (++block == n) { copying = 1; next } }
-    copying && /^```$/ { exit } copying { print }' "$README"
+# guide_script NAME: the script of docs/shell.md named NAME, into $WORK/guide/NAME.
+guide_script() {
+  awk -v script="$1" -f "$SOURCE/cmake/doc_snippets.awk" "$SOURCE/docs/shell.md" \
+    >"$WORK/guide/$1" || fail "guide: no script $1 in docs/shell.md"
 }
-readme_block 1 >"$WORK/readme_test/new-customer.sh"
-readme_block 2 >"$WORK/readme_test/new-customer_test.sh"
-grep -qF 'vellumix-form --format shell' "$WORK/readme_test/new-customer.sh" ||
-  fail "readme: no script found in $README"
-grep -qF 'new-customer.sh' "$WORK/readme_test/new-customer_test.sh" ||
-  fail "readme: no test of the script found in $README"
-start_command readme file env PATH="$WORK/bin:$PATH" sh "$WORK/readme_test/new-customer.sh"
-if form_shown readme "Postcode:     :"; then
-  press readme "=Dorvane & Daughters" Enter "=12 Rue du Port" Enter "=saint-étienne" Enter \
+guide_script new-customer.sh
+guide_script new-customer_test.sh
+guide_script read-values.sh
+start_command guide file env PATH="$WORK/bin:$PATH" sh "$WORK/guide/new-customer.sh"
+if form_shown guide "Postcode:     :"; then
+  press guide "=Dorvane & Daughters" Enter "=12 Rue du Port" Enter "=saint-étienne" Enter \
     "=4200" Enter Enter
-  until_ok 20 shows readme "  The postcode is five digits" ||
-    fail "readme: the postcode of four digits not refused: $(screen_of readme)"
-  press readme "=42000" Enter Enter
-  finish readme 0
-  expect_out readme 'saved: Dorvane & Daughters, 12 Rue du Port, 42000 SAINT-ÉTIENNE, credit 500\n'
+  until_ok 20 shows guide "  The postcode is five digits" ||
+    fail "guide: the postcode of four digits not refused: $(screen_of guide)"
+  press guide "=42000" Enter Enter
+  finish guide 0
+  expect_out guide 'saved: Dorvane & Daughters, 12 Rue du Port, 42000 SAINT-ÉTIENNE, credit 500\n'
+fi
+# Two forms, one after the other: a value's leading spaces kept, then a remark read to its NUL.
+start_command guide_read file env PATH="$WORK/bin:$PATH" bash "$WORK/guide/read-values.sh"
+if form_shown guide_read "City:"; then
+  press guide_read "=  Ada" Enter "=Köln" Enter
+  until_ok 20 shows guide_read "Remark:" ||
+    fail "guide_read: no second form: $(screen_of guide_read)"
+  press guide_read "=Ada" Enter "=on time, as ever" Enter
+  finish guide_read 0
+  expect_out guide_read '[  Ada] [Köln]\n[Ada] [on time, as ever]\n'
 fi
 
 # --- With no terminal at all: answers typed in place of a person ---
@@ -249,12 +255,12 @@ no_terminal() {
   (cd "$dir" && TERM=dumb PATH="$WORK/bin:$PATH" setsid -w "$@" </dev/null >out 2>err)
   echo $? >"$dir/status"
 }
-# The README's test of its script.
-mkdir -p "$WORK/readme_answers"
-cp "$WORK/readme_test/"*.sh "$WORK/readme_answers/"
-no_terminal readme_answers sh ./new-customer_test.sh
-[ "$(cat "$WORK/readme_answers/status")" = 0 ] ||
-  fail "readme_answers: the README's test failed: $(cat "$WORK/readme_answers/err")"
+# The shell guide's test of its script.
+mkdir -p "$WORK/guide_answers"
+cp "$WORK/guide/new-customer.sh" "$WORK/guide/new-customer_test.sh" "$WORK/guide_answers/"
+no_terminal guide_answers sh ./new-customer_test.sh
+[ "$(cat "$WORK/guide_answers/status")" = 0 ] ||
+  fail "guide_answers: the guide's test failed: $(cat "$WORK/guide_answers/err")"
 # One per line: read with IFS= read -r, the blanks before a value kept.
 cat >"$WORK/lines.sh" <<'EOF'
 printf '%s\n' "  Ada" "Köln" "" | {

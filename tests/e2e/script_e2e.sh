@@ -9,6 +9,8 @@
 # Cases, each in a pane of its own:
 #   captured    answers=$(PROGRAM), then the answers written to a file by the script
 #   redirected  PROGRAM </dev/null >out.txt
+#   guide       the platforms guide's script, ask-customer.sh (docs/platforms.md), as it stands
+#               there, with PROGRAM on its PATH as customer_form
 # Every wait is bounded; the tmux server (on a socket of its own) is killed on the way out.
 # Exit status: 0 passed, 1 failed, 77 tmux is not installed (ctest: skipped).
 set -uo pipefail
@@ -38,10 +40,25 @@ echo $? >"$2/status"
 printf 'PROMPT$ '
 exec sleep 60
 EOF
-chmod +x "$WORK/captured.sh" "$WORK/redirected.sh"
+# The guide's script, what it prints kept as the others keep the program's report.
+mkdir -p "$WORK/bin"
+ln -s "$PROGRAM" "$WORK/bin/customer_form"
+SOURCE=$(realpath "$(dirname "$0")/../..")
+awk -v script=ask-customer.sh -f "$SOURCE/cmake/doc_snippets.awk" "$SOURCE/docs/platforms.md" \
+  >"$WORK/ask-customer.sh" || { echo "no script ask-customer.sh in docs/platforms.md" >&2; exit 1; }
+cat >"$WORK/guide.sh" <<EOF
+#!/bin/sh
+PATH="$WORK/bin:\$PATH" sh "$WORK/ask-customer.sh" >"\$2/answers.txt"
+echo \$? >"\$2/status"
+printf 'PROMPT\$ '
+exec sleep 60
+EOF
+chmod +x "$WORK/captured.sh" "$WORK/redirected.sh" "$WORK/guide.sh"
 
+# run_case CASE [SAVED]: the name changed and saved with PgDn. The program's report is checked in
+# what the script got, or, with SAVED, that the script printed SAVED.
 run_case() {
-  local name=$1 dir="$WORK/$1"
+  local name=$1 saved=${2:-} dir="$WORK/$1"
   mkdir -p "$dir"
   tm new-session -d -s "$name" -x 80 -y 25 "$WORK/$name.sh" "$PROGRAM" "$dir"
   if ! until_ok 20 shows "$name" "CUSTOMER RECORD"; then
@@ -59,10 +76,14 @@ run_case() {
   [ "$(cat "$dir/status")" = 0 ] || fail "$name: exit status $(cat "$dir/status"), want 0"
   local answers
   answers=$(cat "$dir/answers.txt")
-  grep -qxF "Name          [Dorvane & Daughters]" <<<"$answers" ||
-    fail "$name: the edited name is not in the output: $answers"
-  grep -qxF "Read ended by PgDn, changed (Readkey 263)" <<<"$answers" ||
-    fail "$name: how the read ended is not in the output: $answers"
+  if [ -n "$saved" ]; then
+    [ "$answers" = "$saved" ] || fail "$name: the script printed \"$answers\", want \"$saved\""
+  else
+    grep -qxF "Name          [Dorvane & Daughters]" <<<"$answers" ||
+      fail "$name: the edited name is not in the output: $answers"
+    grep -qxF "Read ended by PgDn, changed (Readkey 263)" <<<"$answers" ||
+      fail "$name: how the read ended is not in the output: $answers"
+  fi
   # The screen went to the terminal: not one escape in what the script got.
   if grep -q $'\x1B' "$dir/answers.txt"; then
     fail "$name: escape bytes in the output"
@@ -74,6 +95,7 @@ run_case() {
 
 run_case captured
 run_case redirected
+run_case guide "saved: Dorvane & Daughters"
 
 [ "$failed" -eq 0 ] && echo "forms in scripts: passed"
 exit "$failed"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs the outside program of tests/package against the library in every way a host
 # takes it in: the installed CMake package, pkg-config, add_subdirectory and FetchContent. Then,
-# against the install: find_package with a component the package lacks must fail naming it, and
-# examples/minimal is built from a clean folder and run on a terminal in tmux.
+# against the install: find_package with a component the package lacks must fail naming it; and
+# the host guide's first-form.sh builds the library and examples/minimal against its own install,
+# and the program is run on a terminal in tmux.
 #
 #   run.sh BUILD_DIR SOURCE_DIR WORK_DIR CXX_COMPILER
 #
@@ -115,43 +116,59 @@ for words in 'vellumix has no component "forms"' 'its components are: console fo
   }
 done
 
-# examples/minimal, the README's first form, as a newcomer builds it: in a build folder of its own
-# against the install, then run on a terminal (tmux) with a name typed and Enter.
-step "examples/minimal"
-if ! { cmake -S "$source_dir/examples/minimal" -B "$work/minimal" -G Ninja \
-  -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_PREFIX_PATH="$prefix" && cmake --build "$work/minimal"; } \
-  >"$work/minimal.log" 2>&1; then
-  cat "$work/minimal.log"
-  exit 1
-fi
+# examples/minimal, the front page's first form, as a newcomer builds it: the host guide's
+# first-form.sh (docs/host.md), as it stands there, run in a tmux pane from a scratch copy of the
+# tree (every top-level entry a link to the source's, so that its build folders go to the scratch
+# copy) with HOME in the work folder; it builds and installs the library, builds the program
+# against the install and runs it, and a name is typed into it.
+step "the host guide's first form"
+tree="$work/tree"
+mkdir -p "$tree" "$work/home"
+for entry in "$source_dir"/*; do
+  case ${entry##*/} in
+    build*) ;;  # the source's own build folders stay out: the script makes its own
+    *) ln -s "$entry" "$tree/" ;;
+  esac
+done
+awk -v script=first-form.sh -f "$source_dir/cmake/doc_snippets.awk" "$source_dir/docs/host.md" \
+  >"$work/first-form.sh" || exit 1
 if command -v tmux >/dev/null; then
   # A socket of this run's own: named after its work folder (each build tree has its own) and
   # this process.
   socket="vellumix-minimal-$(printf '%s' "$work" | cksum | cut -d' ' -f1)-$$"
   tmx() { tmux -L "$socket" -f /dev/null "$@"; }
   trap 'tmx kill-server 2>/dev/null || true' EXIT
-  # The pane stays after the program, so that its last lines can be read.
+  # The pane stays after the script, so that its last lines can be read: the build's, then the
+  # form over them, then what the program prints.
   tmx new-session -d -s minimal -x 80 -y 30 \
-    "LC_ALL=C.UTF-8 '$work/minimal/minimal_form'; echo \"status \$?\"; exec sleep 60"
-  # until SECONDS TEXT: waits for TEXT on the pane.
+    "cd '$tree' && HOME='$work/home' CXX='$cxx' LC_ALL=C.UTF-8 sh '$work/first-form.sh'; \
+      echo \"status \$?\"; exec sleep 120"
+  # until SECONDS TEXT: waits for TEXT on the pane; gives up at once when the script has ended
+  # without showing it.
   until_shown() {
-    local tries=$(($1 * 50))
-    until tmx capture-pane -p -t minimal | grep -qF -- "$2"; do
+    local tries=$(($1 * 50)) pane
+    until pane=$(tmx capture-pane -p -t minimal) && grep -qF -- "$2" <<<"$pane"; do
       tries=$((tries - 1))
-      [ "$tries" -gt 0 ] || {
-        echo "examples/minimal: no \"$2\" on the terminal:" >&2
-        tmx capture-pane -p -t minimal >&2
+      if [ "$tries" -le 0 ] || grep -q '^status [0-9]' <<<"$pane"; then
+        echo "the first form: no \"$2\" on the terminal:" >&2
+        echo "$pane" >&2
         exit 1
-      }
+      fi
       sleep 0.02
     done
   }
-  until_shown 20 "Name: :"
+  until_shown 200 "Name: :"
   tmx send-keys -t minimal -l "ada"
   tmx send-keys -t minimal Enter
   until_shown 20 "status 0"
   until_shown 1 "Hello, ADA!"
 else
-  echo "tmux is not installed: examples/minimal built, not run" >&2
+  # Without a terminal the program refuses to start: the script builds all the same.
+  (cd "$tree" && HOME="$work/home" CXX="$cxx" sh "$work/first-form.sh" >"$work/first-form.log" 2>&1)
+  [ -x "$tree/build-minimal/minimal_form" ] || {
+    tail -n 30 "$work/first-form.log" >&2
+    exit 1
+  }
+  echo "tmux is not installed: the first form built, not run" >&2
 fi
 echo "== every way in works"

@@ -8,8 +8,8 @@
 // row of keys and a soft keyboard's text, on a phone's screen by touch, and the row from the
 // keyboard; "Run again"; what a screen reader gets (the focused field named by its prompt, the
 // screen's rows, and the live region, which never echoes typed keys); the site served compressed
-// by a plain static server, with nothing fetched from any other origin. It takes the README's
-// pictures of the demo, at a desktop's size and a phone's.
+// by a plain static server, with nothing fetched from any other origin. It takes the browser
+// guide's pictures of the demo (docs/browser.md), at a desktop's size and a phone's.
 //
 //   node web/e2e/browser_e2e.js ENGINE SITE_DIR TEST_PAGES_DIR OUT_DIR   (chromium or firefox)
 //
@@ -724,7 +724,7 @@ test('phone: the screen spans the width, a tap gives the field the focus, text f
   assert.deepEqual([await activeId(page), (await fieldOf(page)).label],
                    ['field', 'Accepts Alpha Only -->']);
   if (chromium) {
-    // The README's picture: the page from its heading to the end of its paragraph.
+    // The browser guide's picture: the page from its heading to the end of its paragraph.
     const bottom = await page.$eval('#intro', (e) => e.getBoundingClientRect().bottom);
     fs.mkdirSync(outDir, {recursive: true});
     await page.screenshot({path: path.join(outDir, 'browser-phone.png'),

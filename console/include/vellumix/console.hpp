@@ -15,6 +15,10 @@
 // Threads: one thread drives the console. From constructing a Terminal or VirtualConsole to its
 // end, the operations below, and the form routines that call them, are called from one thread at
 // a time; nothing here locks, so calls from two threads at once are a data race.
+//
+// The guide for a host is docs/host.md: drawing around a form
+// (docs/host.md#drawing-around-the-form-the-console) and what its errors mean
+// (docs/host.md#errors-and-what-they-mean).
 #pragma once
 
 #include <stdexcept>
@@ -25,6 +29,7 @@
 #include "vellumix/keys.hpp"
 #include "vellumix/screen.hpp"
 
+// The library: the form routines (form.hpp), the console under them and everything a host uses.
 namespace vellumix {
 
 // The console's screen model, for tests. Writing to it directly bypasses the validation of the
@@ -47,22 +52,37 @@ void CloseChannel();
 void ClearScreen();
 // Moves the cursor to row 1-25, column 1-80. visibility 0 hides it, 1 shows it; the choice lasts
 // through later moves. Without visibility, it stays as it was.
+//
+// - `row`, `col`: the cell the cursor goes to: row 1 to 25, column 1 to 80.
+// - `visibility`: 0 hides the cursor, 1 shows it.
 void Locate(int row, int col);
 void Locate(int row, int col, int visibility);
 // Colours for later writes and clears: fore 0-15, 16-31 blinking; back 0-15 (8-15 as back - 8).
+//
+// - `fore`: the foreground, 0 to 15 (the PC's palette), or 16 to 31 for the same blinking.
+// - `back`: the background, 0 to 7; 8 to 15 show as 0 to 7.
 void SetColor(int fore, int back);
 // Writes text through channel 1 at the cursor; bytes 7, 9-13 and 28-31 act as controls.
+//
+// - `text`: code page 437 bytes, one column each; the controls of `ctl` (screen.hpp) act.
+// - `line_end`: then the cursor goes to column 1 of the next row, scrolling at the bottom.
 void WriteText(std::string_view text, bool line_end = false);
 // Writes text through channel 1 at the cursor showing every byte as its glyph, one column per
 // byte: what the form routines use to paint prompts, delimiters and values.
+//
+// - `text`: code page 437 bytes, each shown as its glyph, controls too.
 void WriteGlyphs(std::string_view text);
 // The cursor's column (1-80) and row (1-25). After a write that filled column 80 the column
 // stays 80.
 int CursorColumn();
 int CursorRow();
 // The character code in a cell, 1-255; a cell holding 0 reads as 32.
+//
+// - `row`, `col`: the cell: row 1 to 25, column 1 to 80.
 int CharAt(int row, int col);
 // The character byte held in a cell, 0 included; validated like CharAt.
+//
+// - `row`, `col`: the cell: row 1 to 25, column 1 to 80.
 int CellByte(int row, int col);
 // A key string, or empty when none is waiting; never waits.
 std::string PollKey();
@@ -98,6 +118,8 @@ struct EditedField {
 // console need nothing of it (a screen reader there follows the cursor, which sits at the edit
 // point) and the virtual console ignores it. Nothing on the screen changes. A field that does not
 // lie on the screen (a row outside 1-25, columns outside 1-80 or out of order) is taken as none.
+//
+// - `field`: the field: its place on the screen, its picture, whether Enter ends the read there.
 void EditingField(const EditedField& field);
 // No field is being edited from now on: what the form routines call when the editor leaves a
 // field. What the program writes next is its own, not the echo of a key.
@@ -105,6 +127,8 @@ void EndEditing();
 
 // The report of a console error as one line of text: "Illegal function call in module VELLUMIX
 // at address Locate(26, 1)", the error's text, the module and its place (ConsoleError::place).
+//
+// - `error`: the console error to report.
 std::string ReportText(const ConsoleError& error);
 
 // Writes the report of a console error (ReportText) on the screen, over as many rows as it takes
@@ -112,6 +136,8 @@ std::string ReportText(const ConsoleError& error);
 // discards keys already typed, writes "Hit any key to return to system" and waits for one key.
 // Returns the exit status for the program: 1. The report goes only to the screen: RunOnTerminal
 // copies it to stderr once the terminal is given back.
+//
+// - `error`: the console error to report, as a program's main caught it.
 int ReportError(const ConsoleError& error);
 
 // The program name that error reports give.

@@ -1,7 +1,8 @@
 // Console errors: a host's mistake (a position outside the screen, a colour outside the
 // palette, a write while channel 1 is closed, a field number outside the table) ends the program
 // with one of three texts. Thrown by the screen model and the form routines; reported by
-// ReportError (console.hpp). And the error of a terminal that cannot be taken over.
+// ReportError (console.hpp). And the error of a terminal that cannot be taken over. What each
+// means and what to do: docs/host.md#errors-and-what-they-mean, docs/troubleshooting.md.
 #pragma once
 
 #include <stdexcept>
@@ -34,6 +35,11 @@ inline constexpr std::string_view kSubscriptOutOfRange = "Subscript out of range
 class ConsoleError : public std::runtime_error {
  public:
   // An error of `text` in the operation `where`, with `detail` and the host's `call` when known.
+  //
+  // - `text`: one of the three texts above.
+  // - `where`: the console operation that failed, with its arguments: "Locate(5, 81)".
+  // - `detail`: what went wrong in the host's terms, or empty.
+  // - `call`: the host's call that failed, with its field, or empty.
   ConsoleError(std::string_view text, std::string where, std::string detail = {},
                std::string call = {})
       : std::runtime_error(Message(text, where, detail, call)),
@@ -44,8 +50,12 @@ class ConsoleError : public std::runtime_error {
 
   // The same error as the host's `call` made it: what the form routines rethrow when an
   // operation fails inside them. A call given before is replaced.
+  //
+  // - `call`: the host's call: "DeclareField of field 3 at row 5, column 70".
   ConsoleError InCall(std::string call) const { return {text_, where_, detail_, std::move(call)}; }
   // The same error with `detail` in place of the one it had.
+  //
+  // - `detail`: what went wrong in the host's terms.
   ConsoleError WithDetail(std::string detail) const {
     return {text_, where_, std::move(detail), call_};
   }

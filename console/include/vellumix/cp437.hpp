@@ -1,4 +1,5 @@
-// Code page 437, the PC screen's character set, and its translation for terminals.
+// Code page 437, the PC screen's character set, and its translation for terminals. What a host's
+// UTF-8 becomes on the screen, and back: docs/host.md#text-utf-8-and-code-page-437.
 #pragma once
 
 #include <cstddef>
@@ -11,12 +12,21 @@ namespace vellumix {
 
 // The glyph of a character byte as a Unicode code point. Every byte has a glyph: 1 to 31 and 127
 // are the PC's symbols (smileys, card suits, arrows...), and 0 shows as a space.
+//
+// - `code`: a byte of code page 437.
 char32_t Cp437ToUnicode(std::uint8_t code);
 // A printable ASCII stand-in for the glyph (32 to 126), for terminals without UTF-8.
+//
+// - `code`: a byte of code page 437.
 char Cp437ToAscii(std::uint8_t code);
 // The byte whose glyph is `cp`, or -1 when code page 437 has none. Printable ASCII maps to itself.
+//
+// - `cp`: a Unicode code point.
 int UnicodeToCp437(char32_t cp);
 // Appends the UTF-8 encoding of `cp`.
+//
+// - `cp`: a Unicode code point.
+// - `out`: the text it is appended to.
 void AppendUtf8(char32_t cp, std::string& out);
 
 // --- Text in and out: UTF-8 strings of a host program, code page 437 strings of the screen ---
@@ -33,6 +43,9 @@ inline constexpr char kCp437Substitute = '?';
 //   - any other ("€", "ł", an emoji), and each ill-formed piece of the UTF-8 (a stray
 //     continuation byte, a sequence cut short, an overlong form or a surrogate: as much of it as
 //     could have begun a character), becomes `substitute`, one byte.
+//
+// - `utf8`: the text, UTF-8, well-formed or not.
+// - `substitute`: the byte put for each character the code page lacks and each ill-formed piece.
 std::string Utf8ToCp437(std::string_view utf8, char substitute = kCp437Substitute);
 
 // The first piece of UTF-8 text that Utf8ToCp437 would put its substitute for: a character that
@@ -46,11 +59,15 @@ struct Cp437Misfit {
   char32_t cp = 0;          // the character, when it is one
 };
 // The first misfit in `utf8`, or none when Utf8ToCp437 would substitute nothing.
+//
+// - `utf8`: the text, UTF-8, well-formed or not.
 std::optional<Cp437Misfit> FindCp437Misfit(std::string_view utf8);
 
 // Code page 437 bytes as the UTF-8 text of what the screen shows for them: every byte becomes its
 // glyph (Cp437ToUnicode), so 0 becomes a space and 1 to 31 and 127 the PC's symbols. Utf8ToCp437
 // gives every byte but 0 back unchanged; this never fails.
+//
+// - `cp437`: code page 437 bytes, as the screen and the fields hold them.
 std::string Cp437ToUtf8(std::string_view cp437);
 
 }  // namespace vellumix

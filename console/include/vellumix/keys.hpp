@@ -1,7 +1,9 @@
 // Key strings: what PollKey and WaitKey return.
 //
 // An ordinary key is one byte (a character code, or Enter 13, Backspace 8, Esc 27, Ctrl-Y 25). An
-// extended key is two bytes: NUL, then the key's PC keyboard scan code.
+// extended key is two bytes: NUL, then the key's PC keyboard scan code. What each key does in a
+// field: docs/host.md#keys-in-a-field; how a terminal's bytes become these keys:
+// docs/platforms.md#keys.
 #pragma once
 
 #include <cstdint>
@@ -75,14 +77,20 @@ inline constexpr std::uint8_t kAltEquals = 131;  // Alt-=
 }  // namespace scan
 
 // The key string of an ordinary key.
+//
+// - `code`: the key's code: a character's byte, or one of `key`.
 inline std::string KeyOf(std::uint8_t code) {
   return std::string(1, static_cast<char>(code));
 }
 // The key string of an extended key.
+//
+// - `scan_code`: the key's PC scan code, one of `scan`.
 inline std::string ExtendedKey(std::uint8_t scan_code) {
   return std::string{'\0', static_cast<char>(scan_code)};
 }
 // Whether a key string is an extended key's.
+//
+// - `k`: a key string, as PollKey or WaitKey gave it.
 inline bool IsExtendedKey(std::string_view k) {
   return k.size() == 2 && k[0] == '\0';
 }

@@ -1,5 +1,5 @@
 // The entry-point wiring of a program that puts forms on the terminal (terminal.hpp): all of its
-// main().
+// main(). The guide: docs/host.md#a-programs-main.
 //
 //   int main() {
 //     return vellumix::RunOnTerminal("myform", [] { /* declare, read, fetch */ });
@@ -26,6 +26,10 @@ namespace vellumix {
 // `body`, writes nothing on the form, and its message goes to stderr when the outer call has given
 // the terminal back. A Terminal the host constructed itself holding the terminal is a mistake of
 // the same kind: its std::logic_error is thrown on, for the host that owns it.
+//
+// - `program`: the program's name, which its messages on stderr begin with.
+// - `body`: the forms: everything the program does with the terminal taken.
+// - `options`: how the terminal is taken and given back (TerminalOptions, terminal.hpp).
 int RunOnTerminal(std::string_view program, const std::function<void()>& body,
                   TerminalOptions options = {});
 

@@ -37,12 +37,18 @@ inline constexpr std::uint8_t kCursorDown = 31;
 }  // namespace ctl
 
 // True for the bytes listed in ctl.
+//
+// - `b`: a byte of text for WriteText.
 constexpr bool IsConsoleControl(std::uint8_t b) {
   return b == ctl::kBell || (b >= ctl::kTab && b <= ctl::kCarriageReturn) ||
          (b >= ctl::kCursorRight && b <= ctl::kCursorDown);
 }
 
 // A PC attribute byte: bits 0-3 foreground (0-15), bits 4-6 background (0-7), bit 7 blink.
+//
+// - `fore`, `back`: the colours, as SetColor takes them: fore 0 to 31 (16 to 31 blinking), back
+//   0 to 15 (8 to 15 as back - 8).
+// - `attr`: an attribute byte.
 inline constexpr std::uint8_t kBlinkBit = 0x80;
 constexpr std::uint8_t MakeAttr(int fore, int back) {
   return static_cast<std::uint8_t>((fore & 0x0F) | ((back & 0x07) << 4) |
@@ -85,14 +91,23 @@ class Screen {
   // Blanks all rows in the current colours; cursor to row 1, column 1.
   void Clear();
   // Moves the cursor; visibility 0 hides it, 1 shows it, and lasts through later moves.
+  //
+  // - `row`, `col`: the cell: row 1 to 25, column 1 to 80.
+  // - `visibility`: 0 hides the cursor, 1 shows it.
   void Locate(int row, int col);
   void Locate(int row, int col, int visibility);
   // fore 0-15, or 16-31 for fore - 16 blinking; back 0-15, of which 8-15 show as back - 8.
+  //
+  // - `fore`, `back`: the colours of later writes and clears.
   void SetColor(int fore, int back);
   // Writes through channel 1 at the cursor, one column per byte, in the current colours.
   // With `controls`, the bytes of IsConsoleControl act as controls; without, every byte is shown
   // as its glyph. Text that runs past column 80 is dropped: the cursor stays on column 80 and
   // nothing wraps or scrolls. With `line_end`, the cursor then goes to the next row (see LineEnd).
+  //
+  // - `text`: code page 437 bytes, one column each.
+  // - `line_end`: then the cursor goes to the next row.
+  // - `controls`: the bytes of IsConsoleControl act as controls; else every byte is a glyph.
   void WriteText(std::string_view text, bool line_end, bool controls = true);
   // Line end: column 1 of the next row; on row 24 or 25, rows 1 to 24 scroll up by one (row 25
   // stays), row 24 is blanked in the current colours and the cursor goes to row 24, column 1.
@@ -107,21 +122,32 @@ class Screen {
   std::uint8_t CurrentAttr() const { return attr_; }
 
   // The character code shown in a cell, 1 to 255: a cell holding 0 reads as 32. Validated.
+  //
+  // - `row`, `col`: the cell: row 1 to 25, column 1 to 80.
   int CharAt(int row, int col) const;
   // The character byte held in a cell, 0 included. Validated like CharAt.
+  //
+  // - `row`, `col`: the cell: row 1 to 25, column 1 to 80.
   int CellByte(int row, int col) const;
 
   // --- Direct access for devices and tests (not validated beyond debug checks) ---
 
   // The cell at (row, col), which must be on the screen.
+  //
+  // - `row`, `col`: the cell: row 1 to 25, column 1 to 80.
   const Cell& At(int row, int col) const { return cells_[Index(row, col)]; }
   // Puts `cell` at (row, col), which must be on the screen, and marks its row changed: for a
   // screen that stands for what a device shows.
+  //
+  // - `row`, `col`: the cell: row 1 to 25, column 1 to 80.
+  // - `cell`: its byte and attribute.
   void SetAt(int row, int col, Cell cell) {
     cells_[Index(row, col)] = cell;
     MarkRow(row);
   }
   // The 80 character bytes of a row as they are held (0 stays 0).
+  //
+  // - `row`: the row, 1 to 25.
   std::string RowBytes(int row) const;
 
   // Damage: bit r-1 is set when row r changed since the last ClearDamage.

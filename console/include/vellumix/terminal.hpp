@@ -8,8 +8,9 @@
 // Restore(), std::exit, an exception that reaches std::terminate, and a signal (or on Windows
 // Ctrl-C and the window closing) that ends the process. The last screen stays on the terminal,
 // with the cursor on the line below it, unless the options say to clear it. A terminal smaller
-// than 25 x 80 shows a notice in the screen's place until it is made larger. The README's
-// sections "Terminals", "Windows" and "In a web browser" say what each platform does.
+// than 25 x 80 shows a notice in the screen's place until it is made larger. The guides
+// docs/platforms.md (the terminal, Windows) and docs/browser.md (the page) say what each platform
+// does.
 //
 // One Terminal at a time: the process has one terminal, and one console (console.hpp says how
 // one thread drives it).
@@ -35,6 +36,8 @@ class Terminal {
   // TerminalUnavailable (console_error.hpp) when there is none to take, or one that cannot show a
   // form or is not the process's controlling terminal, with nothing written to it then; and
   // std::logic_error when another Terminal holds it.
+  //
+  // - `options`: how it is given back: with the last screen left, or cleared.
   explicit Terminal(TerminalOptions options = {});
   ~Terminal();
   Terminal(const Terminal&) = delete;

@@ -18,6 +18,8 @@
 //   VirtualConsole vc({"4", "2", KeyOf(key::kEnter)});
 //   ... run the form ...
 //   EXPECT_EQ(vc.RowText(14).substr(40, 5), "   42");
+//
+// The guide: docs/host.md#testing-forms-without-a-terminal.
 #pragma once
 
 #include <deque>
@@ -43,20 +45,28 @@ class VirtualConsole {
  public:
   // The process's console from now on, in place of any before it, with a fresh screen and the
   // given key script.
+  //
+  // - `keys`: the key strings WaitKey and PollKey hand out, in order; an empty one is a pause.
   explicit VirtualConsole(std::vector<std::string> keys = {});
   virtual ~VirtualConsole();
   VirtualConsole(const VirtualConsole&) = delete;
   VirtualConsole& operator=(const VirtualConsole&) = delete;
 
   // Appends key strings to the script.
+  //
+  // - `keys`: key strings: KeyOf(key::...), ExtendedKey(scan::...), a character's byte.
   void Feed(std::initializer_list<std::string> keys);
   void Feed(const std::vector<std::string>& keys);
   // Appends one key per byte of text.
+  //
+  // - `text`: code page 437 bytes, each typed as its key.
   void Type(std::string_view text);
   // Keys (pauses included) not yet taken: 0 once a form has read every key it was given.
   std::size_t KeysLeft() const;
 
   // Marks the console as having a person at it, so error reports wait for a key.
+  //
+  // - `on`: a person is there (off when constructed).
   void SetInteractive(bool on);
 
   // --- What the screen shows ---
@@ -65,10 +75,14 @@ class VirtualConsole {
   // constructed after it and still alive.
   const Screen& screen() const;
   // The 80 characters of a row as CharAt reads them (a cell holding 0 reads as a space).
+  //
+  // - `row`: the row, 1 to 25.
   std::string RowText(int row) const;
   // The whole screen: 25 rows of RowText, each followed by '\n'.
   std::string ScreenText() const;
   // Foreground (0-31, 16-31 blinking) and background (0-7) of a cell.
+  //
+  // - `row`, `col`: the cell: row 1 to 25, column 1 to 80.
   int ForeAt(int row, int col) const;
   int BackAt(int row, int col) const;
   int CursorRow() const { return screen().CursorRow(); }
@@ -86,6 +100,8 @@ class VirtualConsole {
   // Makes the console `rows` x `cols` (25 x 80 when constructed), as a terminal resized under the
   // form is: reported as a resize when a key is next awaited. Smaller than 25 x 80, the size
   // notice shows in place of the screen, and keys taken meanwhile are discarded.
+  //
+  // - `rows`, `cols`: the console's new size.
   void Resize(int rows, int cols);
   // What the console shows at present, as the updates it was handed drew it: the screen as last
   // presented, or the size notice.

@@ -19,6 +19,10 @@
 //
 // Text: prompts, the delimiter and values are code page 437 bytes, one per column. A host that
 // holds UTF-8 converts on the way in and out with Utf8ToCp437 and Cp437ToUtf8 (cp437.hpp).
+//
+// The guide for a host is docs/host.md, with the tables of the pictures
+// (docs/host.md#pictures), of the keys in a field (docs/host.md#keys-in-a-field) and of the exit
+// codes (docs/host.md#exit-codes-and-the-change-mark).
 #pragma once
 
 #include <array>
@@ -33,7 +37,8 @@ namespace vellumix {
 // Capacity of the field table.
 inline constexpr int kMaxFields = 256;
 
-// Exit codes that EditField leaves in Readkey.
+// Exit codes that EditField leaves in Readkey: which key left the field, and so where ReadForm
+// goes next (docs/host.md#exit-codes-and-the-change-mark).
 namespace exitcode {
 inline constexpr std::int16_t kBackOut = 0;       // Left or Backspace in the first column
 inline constexpr std::int16_t kRightPast = 1;     // Right on the last column
@@ -49,18 +54,22 @@ inline constexpr std::int16_t kChangeMark = 256;  // added when the field was ch
 }  // namespace exitcode
 
 // Readkey taken apart: the exit code of the visit that ended the read (one of exitcode above).
+//
+// - `readkey`: a Readkey, with the change mark or without it.
 constexpr std::int16_t ExitCodeOf(std::int16_t readkey) {
   return readkey >= exitcode::kChangeMark
              ? static_cast<std::int16_t>(readkey - exitcode::kChangeMark)
              : readkey;
 }
 // Whether the visit that ended the read carries the change mark.
+//
+// - `readkey`: a Readkey.
 constexpr bool HasChangeMark(std::int16_t readkey) {
   return readkey >= exitcode::kChangeMark;
 }
 
 // Pictures: which characters a field accepts. As listed with ExtendedChars off; with it on, see
-// FormState::ExtendedChars.
+// FormState::ExtendedChars. The table: docs/host.md#pictures.
 namespace picture {
 inline constexpr std::string_view kNumericJustified = "9";  // digits; right-justified on leaving
 inline constexpr std::string_view kNumeric = "#";           // digits
@@ -75,6 +84,8 @@ template <typename T>
 class FieldArray {
  public:
   // The entry of field i.
+  //
+  // - `i`: the field's number, 1 to 256.
   T& operator[](int i) { return items_[Check(i)]; }
   const T& operator[](int i) const { return items_[Check(i)]; }
 
@@ -135,6 +146,14 @@ struct FormState {
 // FieldCount stay as they were): a position off the screen, a prompt that puts the value's first
 // column past 80, a colour outside the palette, a Delimiter that is not one byte while Delimiters
 // is on, channel 1 closed, a 257th field.
+//
+// - `fs`: the form: the field becomes its field FieldCount + 1, painted in its colours, with its
+//   Delimiter when Delimiters is on.
+// - `row`, `col`: where the prompt begins: row 1 to 25, column 1 to 80. The value follows the
+//   prompt (and the opening delimiter) on the same row.
+// - `prompt`: the text before the value, code page 437 bytes; may be empty.
+// - `value`: the value the field starts with; its length is the field's width, for good.
+// - `picture`: one character, what may be typed (docs/host.md#pictures).
 void DeclareField(FormState& fs, std::int16_t row, std::int16_t col, const std::string& prompt,
                   const std::string& value, const std::string& picture);
 
@@ -142,6 +161,13 @@ void DeclareField(FormState& fs, std::int16_t row, std::int16_t col, const std::
 // kChangeMark when the field was changed). `value` is updated from the screen unless the field
 // was left with Esc. Leaves the prompt colours set. Refuses what DeclareField refuses, before it
 // paints.
+//
+// - `fs`: the form's settings and colours; Readkey is set when the field is left.
+// - `row`, `col`: where the field's prompt begins, as declared.
+// - `prompt`: the prompt, painted again when the field is entered.
+// - `value`: the field's value: its text is what the field shows first, and what it holds when
+//   it is left (unless with Esc); its length, the field's width, never changes.
+// - `picture`: what may be typed, as declared (docs/host.md#pictures).
 void EditField(FormState& fs, std::int16_t row, std::int16_t col, const std::string& prompt,
                std::string& value, const std::string& picture);
 
@@ -153,11 +179,18 @@ void EditField(FormState& fs, std::int16_t row, std::int16_t col, const std::str
 // outside 1 to FieldCount is the console error "Subscript out of range", and so is a read that
 // reaches a field never declared: FieldCount past the form, as the fetches leave it (one past the
 // last field) when the form is read again without setting FieldCount back.
+//
+// - `fs`: the declared form; FieldCount is the number of its fields when the read starts.
+// - `current`: the number of the field the read starts in, 1 to FieldCount; left at the field
+//   where the read ended.
 void ReadForm(FormState& fs, std::int16_t& current);
 
 // Copies the value of field FieldCount into `variable` and advances FieldCount. After ReadForm,
 // one call per declared field in the order of declaration gives every value back; fetching past
 // field 256 is the console error "Subscript out of range".
+//
+// - `fs`: the form after ReadForm; its FieldCount is the field fetched, and moves on by one.
+// - `variable`: gets the field's value, code page 437 bytes at the field's width.
 void FetchValue(FormState& fs, std::string& variable);
 
 // A field's value as a host program holds text: converted to UTF-8 (Cp437ToUtf8, cp437.hpp),
@@ -170,6 +203,9 @@ void FetchValue(FormState& fs, std::string& variable);
 //
 //   FetchValue(fs, raw);
 //   std::string name = ValueText(raw, "!");
+//
+// - `value`: a value as FetchValue gave it, code page 437 bytes.
+// - `picture`: the field's picture; with "9" the leading spaces go too.
 std::string ValueText(std::string_view value, std::string_view picture);
 
 }  // namespace vellumix

@@ -1,6 +1,6 @@
-// The README's table of the keys in a field and the editor's own table of keys name the same
-// keys: a key added to the editor and not to the README, or named in the README and not
-// answered to by the editor, fails here.
+// The host guide's table of the keys in a field (docs/host.md) and the editor's own table of keys
+// name the same keys: a key added to the editor and not to the guide, or named in the guide and
+// not answered to by the editor, fails here.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,23 +16,23 @@
 namespace vellumix {
 namespace {
 
-constexpr std::string_view kKeyTableHeading = "### Keys in a field";
+constexpr std::string_view kKeyTableHeading = "## Keys in a field";
 constexpr char kTableLine = '|';               // every line of a table starts with it
 constexpr std::string_view kCellStart = "| ";  // and a row's first cell with this
 constexpr std::string_view kCellEnd = " |";
 constexpr std::string_view kNameSeparator = ", ";
 
-// The key names of the first column of the README's table of keys: "Up, Down" names two keys.
+// The key names of the first column of the guide's table of keys: "Up, Down" names two keys.
 // Rows that describe keys rather than name them ("a character the picture accepts", "anything
-// else") hold spaces, and are left out. Empty when the README has no such table.
-std::set<std::string> ReadmeKeyNames(std::istream& readme) {
+// else") hold spaces, and are left out. Empty when the guide has no such table.
+std::set<std::string> GuideKeyNames(std::istream& guide) {
   std::set<std::string> names;
   std::string line;
-  while (std::getline(readme, line) && line != kKeyTableHeading) {
+  while (std::getline(guide, line) && line != kKeyTableHeading) {
   }
   bool in_table = false;
   int row = 0;
-  while (std::getline(readme, line)) {
+  while (std::getline(guide, line)) {
     if (!line.starts_with(kTableLine)) {
       if (in_table) break;  // the line after the table
       continue;             // the blank line before it
@@ -53,18 +53,18 @@ std::set<std::string> ReadmeKeyNames(std::istream& readme) {
   return names;
 }
 
-TEST(ReadmeKeyTable, ReadsTheNamesOfTheFirstColumn) {
-  std::istringstream readme(
-      "## Elsewhere\n| Key | Does |\n|---|---|\n| Tab | no |\n\n### Keys in a field\n\n"
+TEST(GuideKeyTable, ReadsTheNamesOfTheFirstColumn) {
+  std::istringstream guide(
+      "## Elsewhere\n| Key | Does |\n|---|---|\n| Tab | no |\n\n## Keys in a field\n\n"
       "| Key | Does |\n|---|---|\n| a character it takes | typed |\n| Up, Down | leave |\n"
       "| Esc | leaves |\n\nAfter the table.\n| Home | not in the table |\n");
-  EXPECT_EQ(ReadmeKeyNames(readme), (std::set<std::string>{"Down", "Esc", "Up"}));
+  EXPECT_EQ(GuideKeyNames(guide), (std::set<std::string>{"Down", "Esc", "Up"}));
 }
 
-TEST(ReadmeKeyTable, NamesEveryKeyOfTheEditorAndNoOther) {
-  std::ifstream readme(VELLUMIX_README);
-  ASSERT_TRUE(readme) << "cannot read " << VELLUMIX_README;
-  const std::set<std::string> documented = ReadmeKeyNames(readme);
+TEST(GuideKeyTable, NamesEveryKeyOfTheEditorAndNoOther) {
+  std::ifstream guide(VELLUMIX_HOST_GUIDE);
+  ASSERT_TRUE(guide) << "cannot read " << VELLUMIX_HOST_GUIDE;
+  const std::set<std::string> documented = GuideKeyNames(guide);
   ASSERT_FALSE(documented.empty()) << "no table under \"" << kKeyTableHeading << "\"";
 
   std::set<std::string> answered;
@@ -74,8 +74,8 @@ TEST(ReadmeKeyTable, NamesEveryKeyOfTheEditorAndNoOther) {
                       std::back_inserter(undocumented));
   std::set_difference(documented.begin(), documented.end(), answered.begin(), answered.end(),
                       std::back_inserter(unknown));
-  EXPECT_EQ(undocumented, std::vector<std::string>()) << "keys of the editor the README omits";
-  EXPECT_EQ(unknown, std::vector<std::string>()) << "keys in the README the editor lacks";
+  EXPECT_EQ(undocumented, std::vector<std::string>()) << "keys of the editor the guide omits";
+  EXPECT_EQ(unknown, std::vector<std::string>()) << "keys in the guide the editor lacks";
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# The README's host program on a real terminal: PROGRAM (host_main.cpp around the README's
-# HostMain) runs in a detached tmux pane, once in a UTF-8 locale and once in the C locale. A person
-# would see the German prompt, the bar delimiters and the name "Zoë" as written (as ASCII
-# stand-ins in the C locale); Enter keeps the name, and 172 typed into the last field fills it and
-# ends the read. Below the form the values come back as UTF-8, and the program's own locale is
-# still "C": taking the terminal over changed nothing of it. Exit status 0, the terminal's modes as
-# they were.
+# The host guide's program on a real terminal: PROGRAM (host_guide_program.cpp around the guide's
+# HostMain, docs/host.md) runs in a detached tmux pane, once in a UTF-8 locale and once in the C
+# locale. A person would see the German prompt, the bar delimiters and the name "Zoë" as written
+# (as ASCII stand-ins in the C locale); Enter keeps the name, and 172 typed into the last field
+# fills it and ends the read. Below the form the values come back as UTF-8, and the program's own
+# locale is still "C": taking the terminal over changed nothing of it. Exit status 0, the
+# terminal's modes as they were.
 #
 #   terminal_test.sh PROGRAM
 #
@@ -19,7 +19,7 @@ set -uo pipefail
 source "$(dirname "$0")/../../tests/e2e/tmux_lib.sh"
 
 PROGRAM=$(realpath "$1")
-tmux_work readme-host
+tmux_work host-guide
 tm() { tmux -L "$SOCKET" -f /dev/null "$@"; }
 
 write_wrapper
@@ -58,5 +58,5 @@ shows utf8 "Name [Zoë], Größe [172], Readkey 271" ||
 
 run_case ascii C "         Name:  |Zoe                 |" "         Grose: |   |"
 
-[ "$failed" -eq 0 ] && echo "README host program on the terminal: passed"
+[ "$failed" -eq 0 ] && echo "host guide program on the terminal: passed"
 exit "$failed"

@@ -11,7 +11,13 @@ header with those comments marked:
   the block documents each of them (a Doxygen member group, whose documentation is shared);
 - a `//` after a declaration on its line (a member, an enumerator, a constant), and the lines that
   continue it in the same column, become `///<`;
-- in a block, lines indented by two or more spaces after a line left blank are a code example.
+- in a block, lines indented by two or more spaces after a line left blank are a code example;
+- in a block above a function, a list item that starts with the function's parameters in
+  backquotes and a colon, `` - `row`, `col`: where... ``, with the lines indented under it,
+  describes those parameters: it becomes Doxygen's `@param`. Where the block documents several
+  declarations (overloads), each gets the block with the items of its own parameters;
+- a mention of a guide, `docs/host.md` or `docs/host.md#pictures`, becomes a link to its page of
+  the site, or to that section of it.
 
 Left as they are: comments inside function bodies and initialisers, comments that stand apart (a
 blank line, a closing brace or a preprocessor line after them), section banners (`// --- X ---`)
@@ -25,6 +31,10 @@ import re
 import sys
 
 COMMENT_LINE = re.compile(r"^(\s*)//(?!/)(.*)$")
+# A parameter's item: "- `name`: text", or "- `a`, `b`: text" for two that share it.
+PARAM_ITEM = re.compile(r"^- ((?:`\w+`(?:, )?)+): (.*)$")
+# A guide named in a comment, with a section of it or not.
+GUIDE = re.compile(r"\bdocs/([a-z_]+)\.md(?:#([\w-]+))?")
 BANNER = re.compile(r"^\s*-{3}.*-{3}\s*$")
 SCOPE_WORDS = re.compile(r"\b(namespace|class|struct|enum|union)\b|extern\s+\"C\"")
 ACCESS = ("public:", "private:", "protected:")
@@ -32,12 +42,26 @@ ACCESS = ("public:", "private:", "protected:")
 
 def escape(text):
     """Doxygen's special characters escaped, outside `code spans`; a backtick that opens no span
-    is a character."""
+    is a character. A guide named outside code becomes a link to its page."""
     out, pos = [], 0
     for span in re.finditer(r"`[^`]*`", text):
-        out.append(escape_text(text[pos:span.start()]))
+        out.append(prose(text[pos:span.start()]))
         out.append(span.group(0))
         pos = span.end()
+    out.append(prose(text[pos:]))
+    return "".join(out)
+
+
+def prose(text):
+    """Text outside code, escaped, each guide named in it a link to its page of the site: pages.py
+    labels a page by its file's name, and a section by the page's label and the section's
+    anchor."""
+    out, pos = [], 0
+    for m in GUIDE.finditer(text):
+        out.append(escape_text(text[pos:m.start()]))
+        label = m.group(1) + ("-" + m.group(2) if m.group(2) else "")
+        out.append(f"[{escape_text(m.group(0))}](@ref {label})")
+        pos = m.end()
     out.append(escape_text(text[pos:]))
     return "".join(out)
 
@@ -156,6 +180,84 @@ def doc_block(lines):
     return out
 
 
+def parameters(code):
+    """The names of a declaration's parameters, in order, or None when it is no function. A
+    parameter written without a name gives none."""
+    depth = angle = 0
+    start = None
+    for i, c in outside_literals(code):
+        if c == "<" and not code[:i].rstrip().endswith("operator"):
+            angle += 1
+        elif c == ">" and angle and not code[:i].rstrip().endswith("-"):
+            angle -= 1
+        elif c in "({[" and angle == 0:
+            if c == "(" and depth == 0 and start is None:
+                start = i + 1
+            depth += 1
+        elif c in ")}]" and angle == 0:
+            depth -= 1
+            if depth == 0 and start is not None and c == ")":
+                return [n for n in (name_of(p) for p in split_top(code[start:i])) if n]
+        elif c in "=;" and depth == 0 and angle == 0 and start is None:
+            return None
+    return None
+
+
+def split_top(text):
+    """`text` split at the commas outside brackets of every kind."""
+    parts, depth, current = [], 0, []
+    for c in text:
+        if c in "(<{[":
+            depth += 1
+        elif c in ")>}]":
+            depth -= 1
+        if c == "," and depth == 0:
+            parts.append("".join(current))
+            current = []
+        else:
+            current.append(c)
+    parts.append("".join(current))
+    return [p for p in (q.strip() for q in parts) if p]
+
+
+def name_of(parameter):
+    """A parameter's name: its last word, when a type stands before it."""
+    declared = parameter.split("=", 1)[0].strip()  # without its default
+    m = re.search(r"(?<![\w:])([A-Za-z_]\w*)\s*(?:\[[^\]]*\])?$", declared)
+    if not m or not declared[:m.start()].strip() or declared[:m.start()].rstrip().endswith("::"):
+        return None
+    return None if m.group(1) in ("const", "volatile") else m.group(1)
+
+
+def param_items(lines, parameters):
+    """The block's lines without its parameters' items, and the items: (names, [lines of text]).
+    An item is a parameter's when every name it gives is one of `parameters`; any other item is
+    the block's text."""
+    rest, items, current = [], [], None
+    for line in lines:
+        m = PARAM_ITEM.match(line.words)
+        names = re.findall(r"`(\w+)`", m.group(1)) if m else []
+        if m and all(n in parameters for n in names):
+            current = (names, [m.group(2)])
+            items.append(current)
+        elif current is not None and line.words.startswith("  ") and line.words.strip():
+            current[1].append(line.words.strip())
+        else:
+            current = None
+            rest.append(line)
+    return rest, items
+
+
+def param_docs(items, names, indent):
+    """The @param lines of the items that name parameters of a declaration with `names`."""
+    out = []
+    for item_names, text in items:
+        own = [n for n in item_names if n in names]
+        if own:
+            out.append(f"{indent}/// @param {','.join(own)} " + escape(" ".join(text)))
+    return out
+
+
 def namespace_group(lines, out, opening, block):
     """A namespace of named constants, documented as a whole by the block above it (`key`,
     `scan`): the block documents each constant of its first run too (up to a blank line, a
@@ -210,12 +312,10 @@ def filter_lines(texts):
             if BANNER.match(lines[b].words):
                 start = b + 1
         if start < j and j < n and is_declaration(lines[j]):
-            block = doc_block(lines[start:j])
-            for b in range(start, j):
-                out[b] = []
-            out[start] = block
-            # The run of declarations under it, up to a blank line, a comment or the scope's end.
+            # The run of declarations under it, up to a blank line, a comment or the scope's end,
+            # each a (first line, last line, its parameters' names).
             depth, ends, last = lines[j].depth, 0, j
+            declarations, first = [], j
             r = j
             while r < n:
                 line = lines[r]
@@ -226,9 +326,28 @@ def filter_lines(texts):
                 if is_macro(line) or (line.depth_after == depth and
                                       line.code.rstrip().endswith((";", "}"))):
                     ends += 1
+                    code = " ".join(lines[x].code for x in range(first, r + 1))
+                    declarations.append((first, r, parameters(code) or []))
+                    first = r + 1
                 last = r
                 r += 1
-            if ends >= 2:
+            every = {name for _, _, names in declarations for name in names}
+            prose, items = param_items(lines[start:j], every)
+            block = doc_block(prose) if prose else []
+            for b in range(start, j):
+                out[b] = []
+            out[start] = block
+            if items:
+                # Each declaration of the run gets the block, with its own parameters.
+                indent = lines[start].indent
+                for first, _, names in declarations:
+                    apart = [indent + "///"] if block and block[-1].strip() != "///" else []
+                    docs = block + apart + param_docs(items, names, indent)
+                    if first == j:
+                        out[start] = docs
+                    else:
+                        out[first] = docs + out[first]
+            elif ends >= 2:
                 out[start] = [lines[start].indent + "///@{"] + out[start]
                 out[last] = out[last] + [lines[start].indent + "///@}"]
             elif re.match(r"^\s*namespace\s+\w+\s*\{\s*$", lines[j].code):
