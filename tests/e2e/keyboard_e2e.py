@@ -423,6 +423,27 @@ def protocol_job():
     return base.Job(terminal=lambda argv, **session: Terminal(argv, "protocol", **session))
 
 
+def taken_again_on_fg(job, what, modes):
+    """`fg` on the stopped form, "ab" typed before the stop: the screen repainted with the flag
+    pushed once more and each of the private modes set again (bracketed paste, keypad transmit);
+    then "c" and Enter end the read with "abc", and the terminal is given back."""
+    s = job.session
+    mark = len(s.output)
+    job.shell("fg")
+    if not s.wait_until(lambda out: base.ERASE in out[mark:] and s.flags() & 1, RESULT_TIMEOUT_S):
+        fail("%s: no repaint with the flag pushed" % what)
+        return
+    off = [mode.decode() for mode in modes if last_mode(s.output, mode) != "h"]
+    if off:
+        fail("%s: the modes %s not on again" % (what, ", ".join(off)))
+    s.typed(b"c")
+    if s.stack != [1]:
+        fail("%s: want the one flag pushed, got %s" % (what, s.stack))
+    s.write(CR)
+    expect_result(s, (ENTER + CHANGED, "abc".ljust(WIDTH)), what + ", c and Enter")
+    given_back(s, what + ", Enter")
+
+
 def suspend():
     """Ctrl-Z in the protocol's form (CSI 122;5u) suspends the program as the tty's Ctrl-Z does:
     the terminal given back (the flag popped, bracketed paste off) while it is stopped, and taken
@@ -452,20 +473,7 @@ def suspend():
             if not stopped_stack and (last_mode(s.output, rb"2004") != "l" or
                                       last_mode(s.output, rb"7") != "h"):
                 fail("%s: stopped with the terminal not given back" % what)
-            mark = len(s.output)
-            job.shell("fg")
-            if not s.wait_until(lambda out: base.ERASE in out[mark:] and s.flags() & 1,
-                                RESULT_TIMEOUT_S):
-                fail("%s, fg: no repaint with the flag pushed" % what)
-                continue
-            if last_mode(s.output, rb"2004") != "h":
-                fail("%s, fg: bracketed paste not on again" % what)
-            s.typed(b"c")
-            if s.stack != [1]:
-                fail("%s, fg: want the one flag pushed, got %s" % (what, s.stack))
-            s.write(CR)
-            expect_result(s, (ENTER + CHANGED, "abc".ljust(WIDTH)), what + ", fg, c and Enter")
-            given_back(s, what + ", fg, Enter")
+            taken_again_on_fg(job, what + ", fg", (rb"2004",))
         finally:
             job.close()
 
@@ -558,20 +566,7 @@ def background_resume():
                 if s.modes() != modes:
                     fail("%s: the shell's modes changed as the program ended" % what)
                 continue
-            mark = len(s.output)
-            job.shell("fg")
-            if not s.wait_until(lambda out: base.ERASE in out[mark:] and s.flags() & 1,
-                                RESULT_TIMEOUT_S):
-                fail("%s: no repaint with the flag pushed" % what)
-                continue
-            if last_mode(s.output, rb"2004") != "h" or last_mode(s.output, rb"1") != "h":
-                fail("%s: bracketed paste or keypad transmit not on again" % what)
-            s.typed(b"c")
-            if s.stack != [1]:
-                fail("%s: want the one flag pushed, got %s" % (what, s.stack))
-            s.write(CR)
-            expect_result(s, (ENTER + CHANGED, "abc".ljust(WIDTH)), what + ", c and Enter")
-            given_back(s, what + ", Enter")
+            taken_again_on_fg(job, what, (rb"2004", rb"1"))
         finally:
             job.close()
 

@@ -72,6 +72,30 @@ stopped() { [ "$(state_of "$1")" = T ]; }
 prompt_last() { [ "$(screen_of "$1" | sed '/^$/d' | tail -n 1)" = 'PROMPT$' ]; }
 # The demo's first field as shown, e.g. "Input  --> :abc" (the spaces after the value trimmed).
 FIELD="Input  --> :"
+# shell_pane PANE: an interactive bash in a pane of its own, its prompt "PROMPT$", and its
+# terminal's modes as found noted in $WORK/before.
+shell_pane() {
+  tm new-session -d -s "$1" -x 80 -y 25 bash --norc --noprofile -i
+  press "$1" "=PS1='PROMPT\$ '; stty -a >'$WORK/before'" Enter
+  until_ok 10 test -s "$WORK/before" || { fail "the shell did not start"; return 1; }
+}
+# modes_as_found PANE [WHEN]: the shell takes its next command, and its terminal's modes are
+# those shell_pane noted.
+modes_as_found() {
+  local when=${2:+$2: }
+  rm -f "$WORK/now"
+  press "$1" "=stty -a >'$WORK/now'" Enter
+  until_ok 10 test -s "$WORK/now" || { fail "${when}the shell did not take the next command"; return; }
+  cmp -s "$WORK/before" "$WORK/now" ||
+    fail "${when}the shell's terminal modes changed: $(diff "$WORK/before" "$WORK/now" | tr '\n' ' ')"
+}
+# status_was PANE WANT: the exit status of the shell's last command was WANT.
+status_was() {
+  rm -f "$WORK/status"
+  press "$1" "=echo \$? >'$WORK/status'" Enter
+  until_ok 10 test -s "$WORK/status" || { fail "the shell did not take the next command"; return; }
+  [ "$(cat "$WORK/status")" = "$2" ] || fail "exit status $(cat "$WORK/status"), want $2"
+}
 
 # --- Ctrl-Z in an orphaned process group: the kernel does not stop it ---
 orphaned_stop() {
@@ -105,9 +129,7 @@ orphaned_stop() {
 
 # --- Started in the background: it stops on the terminal, and kill %1 must end it ---
 background_kill() {
-  tm new-session -d -s bg -x 80 -y 25 bash --norc --noprofile -i
-  press bg "=PS1='PROMPT\$ '; stty -a >'$WORK/before'" Enter
-  until_ok 10 test -s "$WORK/before" || { fail "the shell did not start"; return; }
+  shell_pane bg || return
   # The job starts the program only once the shell is back at its prompt, so that the program
   # always reads the terminal's modes from under the shell's line editor, as a job a person
   # starts does; those modes must never be written back.
@@ -128,10 +150,7 @@ background_kill() {
     local took_ms=$((($(date +%s%N) - $(cat "$WORK/killed")) / 1000000))
     [ "$took_ms" -le 1000 ] || fail "the program ended $took_ms ms after kill %1, want within 1 s"
   fi
-  press bg "=stty -a >'$WORK/after'" Enter
-  until_ok 10 test -s "$WORK/after" || { fail "the shell did not take the next command"; return; }
-  cmp -s "$WORK/before" "$WORK/after" ||
-    fail "the shell's terminal modes changed: $(diff "$WORK/before" "$WORK/after" | tr '\n' ' ')"
+  modes_as_found bg
 }
 
 # --- A terminal smaller than the screen: a notice until it is large enough ---
@@ -177,9 +196,7 @@ form_back() {
   ! shows "$1" 'PROMPT$ fg' && shows "$1" "Numeric Right Justified" && shows "$1" "${FIELD}ab"
 }
 stop_bg_fg() {
-  tm new-session -d -s jobs -x 80 -y 25 bash --norc --noprofile -i
-  press jobs "=PS1='PROMPT\$ '; stty -a >'$WORK/before'" Enter
-  until_ok 10 test -s "$WORK/before" || { fail "the shell did not start"; return; }
+  shell_pane jobs || return
   # The program alone on its command line: bash goes on to the rest of a list when its job stops.
   press jobs "='$PROGRAM'" Enter
   until_ok 10 shows jobs "Numeric Right Justified" || { fail "the form never appeared"; return; }
@@ -200,12 +217,8 @@ stop_bg_fg() {
   press jobs Enter Enter Enter Enter Enter
   until_ok 10 eval 'shows jobs "(Readkey was 16)" && prompt_last jobs' ||
     { fail "the program did not end: $(screen_line jobs)"; return; }
-  press jobs "=echo \$? >'$WORK/status'; stty -a >'$WORK/after'" Enter
-  until_ok 10 test -s "$WORK/status" || { fail "the shell did not take the next command"; return; }
-  [ "$(cat "$WORK/status")" = 0 ] || fail "exit status $(cat "$WORK/status"), want 0"
-  until_ok 10 test -s "$WORK/after" || { fail "the shell did not take the next command"; return; }
-  cmp -s "$WORK/before" "$WORK/after" ||
-    fail "the shell's terminal modes changed: $(diff "$WORK/before" "$WORK/after" | tr '\n' ' ')"
+  status_was jobs 0
+  modes_as_found jobs
 }
 
 # --- SIGSTOP, bg, kill %1 in an interactive shell ---
@@ -218,9 +231,7 @@ GIVEN_BACK="wrap 1 keypad 0 cursor keys 0"
 # shellcheck disable=SC2317  # called through until_ok
 settings_given_back() { [ "$(pane_settings "$1")" = "$GIVEN_BACK" ]; }
 stop_bg_kill() {
-  tm new-session -d -s stop -x 80 -y 25 bash --norc --noprofile -i
-  press stop "=PS1='PROMPT\$ '; stty -a >'$WORK/before'" Enter
-  until_ok 10 test -s "$WORK/before" || { fail "the shell did not start"; return; }
+  shell_pane stop || return
   press stop "='$PROGRAM'" Enter
   until_ok 10 shows stop "Numeric Right Justified" || { fail "the form never appeared"; return; }
   local pid
@@ -242,10 +253,7 @@ stop_bg_kill() {
   until_ok 10 test -s "$WORK/killed" || { fail "the shell did not run kill %1"; return; }
   until_ok 10 ended "$pid" || { fail "kill %1 did not end the program"; kill -KILL "$pid"; return; }
   settings_given_back stop || fail "after kill %1 the pane has $(pane_settings stop), want $GIVEN_BACK"
-  press stop "=stty -a >'$WORK/after'" Enter
-  until_ok 10 test -s "$WORK/after" || { fail "the shell did not take the next command"; return; }
-  cmp -s "$WORK/before" "$WORK/after" ||
-    fail "the shell's terminal modes changed: $(diff "$WORK/before" "$WORK/after" | tr '\n' ' ')"
+  modes_as_found stop
 }
 
 # --- Started with & while SIGTTOU is ignored: it waits for the foreground all the same ---
@@ -275,16 +283,10 @@ SIGTTOU=$(kill -l TTOU)
 untouched() {
   shows "$1" "Numeric Right Justified" && fail "$2: the form was painted over the shell"
   screen_of "$1" | grep -q ';2c' && fail "$2: the terminal's answers reached the shell"
-  rm -f "$WORK/now"
-  press "$1" "=stty -a >'$WORK/now'" Enter
-  until_ok 10 test -s "$WORK/now" || { fail "$2: the shell did not take the next command"; return; }
-  cmp -s "$WORK/before" "$WORK/now" ||
-    fail "$2: the terminal's modes changed: $(diff "$WORK/before" "$WORK/now" | tr '\n' ' ')"
+  modes_as_found "$1" "$2"
 }
 ignored_ttou() {
-  tm new-session -d -s ttou -x 80 -y 25 bash --norc --noprofile -i
-  press ttou "=PS1='PROMPT\$ '; stty -a >'$WORK/before'" Enter
-  until_ok 10 test -s "$WORK/before" || { fail "the shell did not start"; return; }
+  shell_pane ttou || return
   # kill %1 ends it, and nothing of it is left on the terminal.
   start_ignoring_ttou ttou || return
   waits_stopped ttou "waiting to be killed"
@@ -303,19 +305,13 @@ ignored_ttou() {
   press ttou Enter Enter Enter Enter Enter
   until_ok 10 eval 'shows ttou "(Readkey was 16)" && prompt_last ttou' ||
     { fail "the program did not end: $(screen_line ttou)"; return; }
-  press ttou "=echo \$? >'$WORK/status'; stty -a >'$WORK/after'" Enter
-  until_ok 10 test -s "$WORK/status" || { fail "the shell did not take the next command"; return; }
-  [ "$(cat "$WORK/status")" = 0 ] || fail "exit status $(cat "$WORK/status"), want 0"
-  until_ok 10 test -s "$WORK/after" || { fail "the shell did not take the next command"; return; }
-  cmp -s "$WORK/before" "$WORK/after" ||
-    fail "the shell's terminal modes changed: $(diff "$WORK/before" "$WORK/after" | tr '\n' ' ')"
+  status_was ttou 0
+  modes_as_found ttou
 }
 
 # --- Started with (program &): a background job that no shell can bring to the foreground ---
 orphaned_background() {
-  tm new-session -d -s orph -x 80 -y 25 bash --norc --noprofile -i
-  press orph "=PS1='PROMPT\$ '; stty -a >'$WORK/before'" Enter
-  until_ok 10 test -s "$WORK/before" || { fail "the shell did not start"; return; }
+  shell_pane orph || return
   # The inner subshell waits for the program; the outer one has ended by then, so that neither
   # has a parent in the session: the process group is orphaned, and in the background.
   press orph "=( ('$PROGRAM' 2>'$WORK/err'; echo \$? >'$WORK/status') & )" Enter
