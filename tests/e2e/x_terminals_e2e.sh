@@ -113,9 +113,12 @@ start_in() {
   "$@" "$title" "$WORK/wrap.sh" "$PROGRAM" "$dir" >"$dir/emulator.log" 2>&1 &
   TERMINAL_PID=$!
 
-  local window
-  window=$(timeout 60 xdotool search --sync --name "^$title\$" | head -n1)
-  if [ -z "$window" ]; then
+  # A search walks every window, and one that closes meanwhile (the emulator of the run before,
+  # going away) ends xdotool with an X error (BadWindow): so the search is made again, not waited
+  # on with --sync.
+  local window=""
+  # shellcheck disable=SC2016  # expanded by eval, in this shell
+  if ! until_ok 60 eval 'window=$(xdotool search --name "^$title\$" | head -n1); [ -n "$window" ]'; then
     fail "$name: no window appeared"
     return 1
   fi
